@@ -1,0 +1,30 @@
+// Types the chat colour markup for the current pick when Enter is released.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "picker.h"
+
+namespace velmora {
+
+inline constexpr std::int32_t kVkReturn = 13;
+
+// Types a keystroke script into the window with the keyboard focus.
+class KeystrokeSender {
+ public:
+  virtual ~KeystrokeSender() = default;
+  // With wait false, returns without waiting for the keystrokes to be
+  // processed.
+  virtual void SendKeys(const std::string& script, bool wait) = 0;
+};
+
+// "{^}" + pick + "{;}": the braces keep ^ from being read as Ctrl.
+std::string MarkupScript(std::string_view pick);
+
+// Runs for every key release the hook sees. Keys other than Enter return
+// before anything is read or allocated.
+void key_up(std::int32_t key, const PickerStorage& storage, KeystrokeSender& sender);
+
+}  // namespace velmora

@@ -1,0 +1,58 @@
+// Keeps one randomly drawn checked colour ready as the pick.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "random_source.h"
+
+namespace velmora {
+
+// The check boxes Check1(0-18), as the picker sees them.
+class CheckStates {
+ public:
+  virtual ~CheckStates() = default;
+  virtual int CheckValue(int index) const = 0;
+};
+
+// The two hidden controls that hold the joined list (Text1) and the pick
+// (Label5).
+class PickerStorage {
+ public:
+  virtual ~PickerStorage() = default;
+  virtual void SetJoinedList(const std::string& list) = 0;
+  virtual void SetPick(const std::string& pick) = 0;
+  virtual std::string Pick() const = 0;
+};
+
+inline constexpr const char* kLineSeparator = "\r\n";
+
+class Picker {
+ public:
+  Picker(const CheckStates& checks, PickerStorage& storage, RandomSource& random)
+      : checks_(checks), storage_(storage), random_(random) {}
+
+  // One tick of Timer2 (the timer's own off/on is the window's business).
+  void Tick();
+
+  const std::vector<std::string>& PickList() const { return pick_list_; }
+
+ private:
+  const CheckStates& checks_;
+  PickerStorage& storage_;
+  RandomSource& random_;
+  std::vector<std::string> pick_list_;
+};
+
+// The checked markup names in index order, joined with CR LF and without a
+// trailing separator.
+std::string JoinCheckedNames(const CheckStates& checks);
+
+// Splits at every exact CR LF; an empty text gives one empty part.
+std::vector<std::string> SplitAtLineSeparator(const std::string& text);
+
+// k = floor(r * count) in double precision, or -1 when that is not a valid
+// index (r outside [0, 1)), so a faulty source can never index past the end.
+int PickIndex(float r, std::size_t count);
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+// SystemHook: owns the system-wide low-level keyboard hook. The hook is
+// installed only while the game is in the foreground, and every key release
+// it sees is forwarded to key_up. It never swallows a key.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+using HookId = std::uintptr_t;  // 0 = no hook
+
+// Mirrors the platform's KBDLLHOOKSTRUCT (x64 layout).
+struct KeyEventRecord {
+  std::uint32_t vkCode;
+  std::uint32_t scanCode;
+  std::uint32_t flags;
+  std::uint32_t time;
+  std::uintptr_t dwExtraInfo;
+};
+
+inline constexpr std::uintptr_t kWmKeyDown = 256;
+inline constexpr std::uintptr_t kWmKeyUp = 257;
+inline constexpr std::uintptr_t kWmSysKeyDown = 260;
+inline constexpr std::uintptr_t kWmSysKeyUp = 261;
+
+// The window system's hook functions, behind an interface so the module's
+// logic runs in unit tests against a fake.
+class HookPlatform {
+ public:
+  virtual ~HookPlatform() = default;
+  // Installs the low-level keyboard hook for all threads of the desktop;
+  // returns 0 on failure.
+  virtual HookId InstallKeyboardHook() = 0;
+  // false on failure.
+  virtual bool RemoveHook(HookId hook) = 0;
+  virtual std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
+                                     std::intptr_t lParam) = 0;
+  // The modal "处理失败，请重新开启或重启电脑！" box; returns when it is closed.
+  virtual void ShowFailureMessage() = 0;
+};
+
+class KeyUpTarget {
+ public:
+  virtual ~KeyUpTarget() = default;
+  virtual void key_up(std::int32_t key) = 0;
+};
+
+namespace SystemHook {
+
+extern HookId HookHandle;
+
+// Binds the module to its platform and to the window that receives key_up.
+// Either may be null to detach.
+void Attach(HookPlatform* platform, KeyUpTarget* target);
+
+void StartKeyHook();
+void StopKeyHook();
+
+// The hook procedure: lParam is the address of a KeyEventRecord.
+std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lParam);
+
+}  // namespace SystemHook
+}  // namespace velmora
