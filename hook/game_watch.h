@@ -14,6 +14,11 @@ using WindowId = std::uintptr_t;  // 0 = no window
 // Room for 254 characters and the terminating NUL.
 inline constexpr int kTitleBufferLength = 255;
 
+// <windows.h> maps GetWindowText to GetWindowTextW; without this the member
+// would be renamed in every file that happens to include it first.
+#pragma push_macro("GetWindowText")
+#undef GetWindowText
+
 class ForegroundPlatform {
  public:
   virtual ~ForegroundPlatform() = default;
@@ -22,6 +27,8 @@ class ForegroundPlatform {
   // leaves the rest of the buffer untouched, returns the units copied.
   virtual int GetWindowText(WindowId window, char16_t* buffer, int max_count) = 0;
 };
+
+#pragma pop_macro("GetWindowText")
 
 class GameWindowWatch {
  public:

@@ -1,0 +1,40 @@
+// The Win32 side of the keyboard hook and the game-window watch: the only code
+// that talks to the system's hook and foreground-window functions.
+#pragma once
+
+#include <windows.h>
+
+#include "game_watch.h"
+#include "system_hook.h"
+
+namespace velmora {
+
+// Same reason as in game_watch.h: the override must keep the interface's name.
+#pragma push_macro("GetWindowText")
+#undef GetWindowText
+
+class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
+ public:
+  // owner: the window the failure message is modal to; may be null until the
+  // main window exists.
+  explicit Win32HookPlatform(HWND owner = nullptr) : owner_(owner) {}
+
+  void SetOwner(HWND owner) { owner_ = owner; }
+  HWND Owner() const { return owner_; }
+
+  HookId InstallKeyboardHook() override;
+  bool RemoveHook(HookId hook) override;
+  std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
+  void ShowFailureMessage() override;
+
+  WindowId GetForegroundWindow() override;
+  int GetWindowText(WindowId window, char16_t* buffer, int max_count) override;
+
+ private:
+  HWND owner_;
+};
+
+#pragma pop_macro("GetWindowText")
+
+}  // namespace velmora

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game_watch.h"
+#include "system_hook.h"
+
+namespace velmora {
+namespace {
+
+struct NextHookCall {
+  HookId hook;
+  int nCode;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+
+  bool operator==(const NextHookCall& o) const {
+    return hook == o.hook && nCode == o.nCode && wParam == o.wParam && lParam == o.lParam;
+  }
+};
+
+// Records every call and fails on request, standing in for the window system.
+class FakePlatform : public HookPlatform, public ForegroundPlatform {
+ public:
+  HookId InstallKeyboardHook() override {
+    ++installs;
+    return fail_install ? 0 : next_hook_id++;
+  }
+  bool RemoveHook(HookId hook) override {
+    removed.push_back(hook);
+    return !fail_remove;
+  }
+  std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
+                             std::intptr_t lParam) override {
+    next_calls.push_back({hook, nCode, wParam, lParam});
+    return next_hook_result;
+  }
+  void ShowFailureMessage() override { ++messages; }
+
+  WindowId GetForegroundWindow() override { return foreground; }
+  // GetWindowTextW's contract: at most max_count - 1 units and a NUL, nothing
+  // written past them.
+  int GetWindowText(WindowId window, char16_t* buffer, int max_count) override {
+    text_reads.push_back(window);
+    text_max_counts.push_back(max_count);
+    if (max_count <= 0) return 0;
+    const std::size_t n =
+        std::min(title.size(), static_cast<std::size_t>(max_count - 1));
+    std::copy_n(title.begin(), n, buffer);
+    buffer[n] = u'\0';
+    return static_cast<int>(n);
+  }
+
+  bool fail_install = false;
+  bool fail_remove = false;
+  HookId next_hook_id = 0x5000;
+  std::intptr_t next_hook_result = 42;
+  WindowId foreground = 0;
+  std::u16string title;
+
+  int installs = 0;
+  int messages = 0;
+  std::vector<HookId> removed;
+  std::vector<NextHookCall> next_calls;
+  std::vector<WindowId> text_reads;
+  std::vector<int> text_max_counts;
+};
+
+class RecordingTarget : public KeyUpTarget {
+ public:
+  void key_up(std::int32_t key) override { keys.push_back(key); }
+  std::vector<std::int32_t> keys;
+};
+
+constexpr std::u16string_view kGame = u"Starbound";
+
+class HookTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override {
+    SystemHook::Attach(nullptr, nullptr);
+    SystemHook::HookHandle = 0;
+  }
+  void Reset() {
+    platform = FakePlatform{};
+    target = RecordingTarget{};
+    SystemHook::Attach(&platform, &target);
+    SystemHook::HookHandle = 0;
+  }
+  void ShowWindow(WindowId window, std::u16string title) {
+    platform.foreground = window;
+    platform.title = std::move(title);
+  }
+
+  FakePlatform platform;
+  RecordingTarget target;
+  GameWindowWatch watch{platform};
+};
+
+TEST_F(HookTest, StartingTwiceInstallsOnce) {
+  SystemHook::StartKeyHook();
+  SystemHook::StartKeyHook();
+  EXPECT_EQ(platform.installs, 1);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0x5000});
+  EXPECT_EQ(platform.messages, 0);
+}
+
+TEST_F(HookTest, StoppingTwiceRemovesOnceAndReportsNothing) {
+  SystemHook::StartKeyHook();
+  SystemHook::StopKeyHook();
+  SystemHook::StopKeyHook();
+  EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  EXPECT_EQ(platform.messages, 0);
+}
+
+TEST_F(HookTest, FailedInstallIsReportedEachTickAndRetried) {
+  ShowWindow(7, std::u16string(kGame));
+  platform.fail_install = true;
+  watch.Tick(kGame);
+  EXPECT_EQ(platform.messages, 1);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  watch.Tick(kGame);
+  EXPECT_EQ(platform.installs, 2);
+  EXPECT_EQ(platform.messages, 2);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+
+  platform.fail_install = false;
+  watch.Tick(kGame);
+  EXPECT_EQ(platform.installs, 3);
+  EXPECT_EQ(platform.messages, 2);
+  EXPECT_NE(SystemHook::HookHandle, HookId{0});
+  EXPECT_TRUE(platform.removed.empty());
+}
+
+TEST_F(HookTest, FailedRemovalIsReportedOnceAndTheHandleForgotten) {
+  SystemHook::StartKeyHook();
+  platform.fail_remove = true;
+  SystemHook::StopKeyHook();
+  EXPECT_EQ(platform.messages, 1);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  SystemHook::StopKeyHook();
+  EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
+  EXPECT_EQ(platform.messages, 1);
+}
+
+TEST_F(HookTest, WithoutPlatformNothingHappens) {
+  SystemHook::Attach(nullptr, &target);
+  SystemHook::StartKeyHook();
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  SystemHook::HookHandle = 0x77;
+  SystemHook::StopKeyHook();
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0x77});
+  EXPECT_EQ(platform.installs, 0);
+  EXPECT_TRUE(platform.removed.empty());
+}
+
+// A title of `length` filler characters with the game's name starting at `at`.
+std::u16string LongTitle(std::size_t length, std::size_t at) {
+  std::u16string title(length, u'x');
+  title.replace(at, kGame.size(), kGame);
+  return title;
+}
+
+TEST_F(HookTest, HookFollowsTheForegroundTitle) {
+  const std::size_t last_fit = (kTitleBufferLength - 1) - kGame.size();  // ends at unit 253
+  struct Case {
+    const char* name;
+    WindowId window;
+    std::u16string title;
+    bool hooked;
+  };
+  const Case cases[] = {
+      {"exact", 7, u"Starbound", true},
+      {"lower case", 7, u"starbound", false},
+      {"inside a browser title", 7, u"Starbound - Wiki - Browser", true},
+      {"at the end", 7, u"Playing Starbound", true},
+      {"other game", 7, u"Terraria", false},
+      {"empty title", 7, u"", false},
+      // The fake would answer "Starbound" if asked; with no window it must not be.
+      {"no foreground window", 0, u"Starbound", false},
+      {"long, inside first 254", 7, LongTitle(300, last_fit), true},
+      {"long, crossing 254", 7, LongTitle(300, last_fit + 1), false},
+      {"long, beyond 254", 7, LongTitle(300, 260), false},
+  };
+  for (const Case& c : cases) {
+    for (const bool hooked_before : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (hooked_before ? ", hooked before" : ", unhooked before"));
+      Reset();
+      if (hooked_before) SystemHook::StartKeyHook();
+      ShowWindow(c.window, c.title);
+      watch.Tick(kGame);
+
+      EXPECT_EQ(SystemHook::HookHandle != 0, c.hooked);
+      EXPECT_EQ(watch.ForegroundWnd, c.window);
+      EXPECT_EQ(platform.messages, 0);
+      if (c.window == 0) {
+        EXPECT_TRUE(platform.text_reads.empty());
+      } else {
+        EXPECT_EQ(platform.text_reads, std::vector<WindowId>{c.window});
+        EXPECT_EQ(platform.text_max_counts, std::vector<int>{kTitleBufferLength});
+      }
+    }
+  }
+}
+
+TEST_F(HookTest, NothingOfALongerEarlierTitleIsMatched) {
+  ShowWindow(7, LongTitle(200, 100));
+  watch.Tick(kGame);
+  ASSERT_NE(SystemHook::HookHandle, HookId{0});
+
+  // The fake leaves everything past the short title's NUL as it was.
+  ShowWindow(8, u"Notepad");
+  watch.Tick(kGame);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  EXPECT_EQ(std::u16string(watch.ForegroundTitle.data()), u"Notepad");
+}
+
+TEST_F(HookTest, ReleasesGoToKeyUpAndEveryEventIsPassedOn) {
+  const std::int32_t keys[] = {13, 65, 0, 255};
+  const std::uintptr_t messages[] = {kWmKeyDown, kWmKeyUp, kWmSysKeyDown, kWmSysKeyUp};
+  for (const std::int32_t key : keys) {
+    for (const std::uintptr_t message : messages) {
+      SCOPED_TRACE("key " + std::to_string(key) + ", message " + std::to_string(message));
+      Reset();
+      SystemHook::StartKeyHook();
+      KeyEventRecord event{static_cast<std::uint32_t>(key), 0x1C, 0x80, 1234, 0};
+      const auto lParam = reinterpret_cast<std::intptr_t>(&event);
+
+      EXPECT_EQ(SystemHook::KeyEventProc(0, message, lParam), 0);
+
+      const bool release = message == kWmKeyUp || message == kWmSysKeyUp;
+      EXPECT_EQ(target.keys, release ? std::vector<std::int32_t>{key} : std::vector<std::int32_t>{});
+      EXPECT_EQ(platform.next_calls,
+                (std::vector<NextHookCall>{{SystemHook::HookHandle, 0, message, lParam}}));
+    }
+  }
+}
+
+TEST_F(HookTest, NegativeCodesArePassedOnWithTheChainsResult) {
+  SystemHook::StartKeyHook();
+  platform.next_hook_result = -9;
+  KeyEventRecord event{13, 0x1C, 0x80, 1234, 0};
+  const auto lParam = reinterpret_cast<std::intptr_t>(&event);
+
+  EXPECT_EQ(SystemHook::KeyEventProc(-1, kWmKeyUp, lParam), -9);
+
+  EXPECT_TRUE(target.keys.empty());
+  EXPECT_EQ(platform.next_calls,
+            (std::vector<NextHookCall>{{SystemHook::HookHandle, -1, kWmKeyUp, lParam}}));
+}
+
+}  // namespace
+}  // namespace velmora
