@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "community_links.h"
+#include "help_text.h"
+#include "layout.h"
+#include "palette.h"
+
+namespace velmora {
+namespace {
+
+TEST(TwipsToPixels, ScalesByDpiOverFourteenFortyRounded) {
+  struct Case { int twips, dpi, pixels; };
+  const Case cases[] = {
+      {15, 96, 1},     {5640, 96, 376}, {4920, 96, 328}, {255, 96, 17},
+      {5640, 144, 564}, {255, 144, 26}, {100, 144, 10}, {5640, 192, 752},
+      {255, 120, 21},  {0, 144, 0},     {7, 96, 0},     {8, 96, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
+  }
+}
+
+// Creation order is the focus order: Command1, Command2, the boxes in index
+// order, then Command3, and nothing else takes the focus.
+TEST(FormLayout, TabStopsRunInTheFocusOrder) {
+  std::vector<int> tab_order;
+  for (const ControlSpec& spec : FormControls()) {
+    if (spec.tab_stop) tab_order.push_back(spec.id);
+  }
+  std::vector<int> expected = {kIdCommand1, kIdCommand2};
+  for (int i = 0; i < kColourCount; ++i) expected.push_back(kIdCheck1 + i);
+  expected.push_back(kIdCommand3);
+  EXPECT_EQ(tab_order, expected);
+}
+
+TEST(FormLayout, CheckBoxesTakeCaptionAndPlaceFromThePaletteInsideTheFrame) {
+  int boxes = 0;
+  for (const ControlSpec& spec : FormControls()) {
+    if (spec.kind != ControlKind::kCheckBox) continue;
+    const ColourEntry& colour = kPalette[static_cast<std::size_t>(boxes)];
+    EXPECT_EQ(spec.id, kIdCheck1 + boxes);
+    EXPECT_EQ(spec.palette_index, boxes);
+    EXPECT_EQ(std::wstring(spec.caption), colour.caption);
+    EXPECT_EQ(spec.container, kIdFrame1);
+    const TwipsRect r = ClientRectTwips(spec);
+    EXPECT_EQ(r.left, colour.left_twips);
+    EXPECT_EQ(r.top, colour.top_twips);
+    EXPECT_EQ(r.width, colour.width_twips);
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, kColourCount);
+}
+
+TEST(FormLayout, IdsAreUniqueAndOnlyTheStorageIsHidden) {
+  std::set<int> ids;
+  for (const ControlSpec& spec : FormControls()) {
+    EXPECT_TRUE(ids.insert(spec.id).second) << spec.name;
+    const bool storage = spec.id == kIdText1 || spec.id == kIdLabel5;
+    EXPECT_EQ(spec.visible, !storage) << spec.name;
+    EXPECT_NE(spec.id, 1) << "IDOK would be clicked by Enter";
+    EXPECT_NE(spec.id, 2) << "IDCANCEL would be clicked by Escape";
+  }
+  EXPECT_EQ(ids.size(), 11u + kColourCount);
+  // The frame is created last so that it lies beneath what it frames.
+  EXPECT_EQ(FormControls().back().id, kIdFrame1);
+}
+
+TEST(HelpMessage, HasTheSevenLinesWithTheirBreaks) {
+  const std::wstring text = HelpMessageText();
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(L"\r\n", start)) != std::wstring::npos; start = at + 2) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  lines.push_back(text.substr(start));
+  ASSERT_EQ(lines.size(), 9u);  // seven lines and two blank ones
+  EXPECT_EQ(lines[0], L"选择一个或多个想要的颜色（全不选则为不使用）");
+  EXPECT_EQ(lines[1], L"聊天时会从选择的颜色中随机选一个调用");
+  EXPECT_EQ(lines[2], L"");
+  EXPECT_EQ(lines[3].rfind(L"交流Q群：", 0), 0u);
+  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), L'、'), 2);
+  EXPECT_EQ(lines[4], L"");
+  EXPECT_EQ(lines[5], L"前置准备工作：");
+  EXPECT_EQ(lines[6], L"打开storage文件夹里的starbound.config文件，");
+  EXPECT_EQ(lines[7], L"Ctrl+F查找 \"ChatStop\" ，做如下修改：");
+  EXPECT_EQ(lines[8], L"将 \"value\" : \"Esc\" 改成 \"value\" : \"\"");
+  EXPECT_EQ(text.substr(text.size() - 2), L"\"\"") << "no break after the last line";
+}
+
+class RecordingLauncher : public ProcessLauncher {
+ public:
+  bool Launch(const std::wstring& command_line, int window_state) override {
+    launches.push_back({command_line, window_state});
+    return succeed;
+  }
+  struct Launch_ { std::wstring command_line; int window_state; };
+  std::vector<Launch_> launches;
+  bool succeed = true;
+};
+
+TEST(CommunityLinks, EachLabelLaunchesExplorerWithItsQuotedAddressMinimized) {
+  const int labels[] = {kIdLabel1, kIdLabel2, kIdLabel3, kIdLabel4};
+  std::set<std::wstring> seen;
+  for (int label : labels) {
+    RecordingLauncher launcher;
+    OpenCommunityPage(label, launcher);
+    ASSERT_EQ(launcher.launches.size(), 1u) << label;
+    const std::wstring& line = launcher.launches[0].command_line;
+    EXPECT_EQ(launcher.launches[0].window_state, 2);
+    ASSERT_EQ(line.rfind(L"explorer.exe \"https://", 0), 0u);
+    EXPECT_EQ(line.back(), L'"');
+    EXPECT_TRUE(seen.insert(line).second) << "two labels open the same page";
+  }
+  RecordingLauncher launcher;
+  OpenCommunityPage(kIdLabel1, launcher);
+  EXPECT_EQ(launcher.launches[0].command_line,
+            L"explorer.exe \"https://tieba.baidu.com/f?kw=starbound\"");
+}
+
+// The address is quoted as it is, so a quote or white space in it would
+// split the command line.
+TEST(CommunityLinks, AddressesCannotBreakOutOfTheirQuotes) {
+  for (const CommunityLink& link : kCommunityLinks) {
+    for (const wchar_t* p = link.url; *p; ++p) {
+      EXPECT_TRUE(*p > L' ' && *p < 0x7F && *p != L'"') << "character " << static_cast<int>(*p);
+    }
+  }
+}
+
+TEST(CommunityLinks, OtherControlsAndFailedLaunchesAreSilent) {
+  RecordingLauncher launcher;
+  OpenCommunityPage(kIdCommand1, launcher);
+  OpenCommunityPage(kIdLabel5, launcher);
+  EXPECT_TRUE(launcher.launches.empty());
+  launcher.succeed = false;
+  OpenCommunityPage(kIdLabel3, launcher);  // returns normally
+  EXPECT_EQ(launcher.launches.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora

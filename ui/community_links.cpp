@@ -1,0 +1,33 @@
+#include "community_links.h"
+
+#include "layout.h"
+
+namespace velmora {
+
+// Addresses must not hold a double quote or white space: the command line
+// quotes them as they are.
+const CommunityLink kCommunityLinks[4] = {
+    {kIdLabel1, L"https://tieba.baidu.com/f?kw=starbound"},
+    {kIdLabel2, L"https://tieba.baidu.com/f?kw=%E6%98%9F%E7%95%8C%E8%BE%B9%E5%A2%83"},
+    {kIdLabel3, L"https://bbs.3dmgame.com/"},
+    {kIdLabel4, L"https://steamcommunity.com/app/211820"},
+};
+
+std::wstring LinkCommandLine(const wchar_t* url) {
+  std::wstring line = L"explorer.exe ";
+  line += L'"';
+  line += url;
+  line += L'"';
+  return line;
+}
+
+void OpenCommunityPage(int label_id, ProcessLauncher& launcher) {
+  for (const CommunityLink& link : kCommunityLinks) {
+    if (link.label_id == label_id) {
+      launcher.Launch(LinkCommandLine(link.url), kShowMinimized);
+      return;
+    }
+  }
+}
+
+}  // namespace velmora

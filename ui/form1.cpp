@@ -1,0 +1,421 @@
+#include "form1.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include "community_links.h"
+#include "dpi.h"
+#include "help_text.h"
+#include "layout.h"
+#include "palette.h"
+#include "resource_ids.h"
+#include "win32_text.h"
+
+namespace velmora {
+namespace {
+
+constexpr UINT_PTR kTimer1 = 1;  // game-window watch
+constexpr UINT_PTR kTimer2 = 2;  // colour picker
+constexpr UINT kTickMs = 100;
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+constexpr COLORREF kLinkColour = 0x00FF0000;  // blue
+constexpr BYTE kGb2312Charset = 134;
+constexpr int kLinkFontPoints = 9;
+
+const ControlSpec* SpecOf(HWND control) {
+  return FindControl(GetDlgCtrlID(control));
+}
+
+struct WindowClassAndStyle {
+  const wchar_t* class_name;
+  DWORD style;
+};
+
+WindowClassAndStyle ClassAndStyleFor(const ControlSpec& spec) {
+  const DWORD common = WS_CHILD | WS_CLIPSIBLINGS | (spec.visible ? WS_VISIBLE : 0) |
+                       (spec.tab_stop ? WS_TABSTOP : 0);
+  switch (spec.kind) {
+    case ControlKind::kFrame: return {L"BUTTON", common | BS_GROUPBOX};
+    case ControlKind::kButton: return {L"BUTTON", common | BS_PUSHBUTTON};
+    case ControlKind::kCheckBox: return {L"BUTTON", common | BS_AUTOCHECKBOX};
+    case ControlKind::kPicture: return {L"STATIC", common | SS_OWNERDRAW};
+    case ControlKind::kLinkLabel: return {L"STATIC", common | SS_LEFTNOWORDWRAP | SS_NOTIFY};
+    case ControlKind::kTextBox:
+      return {L"EDIT", common | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL};
+    case ControlKind::kLabel: return {L"STATIC", common | SS_LEFT};
+  }
+  return {L"STATIC", common};
+}
+
+SIZE TextExtent(HWND control, HFONT font, const wchar_t* text) {
+  SIZE size{0, 0};
+  if (HDC dc = GetDC(control)) {
+    const HGDIOBJ old = SelectObject(dc, font);
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+  }
+  return size;
+}
+
+}  // namespace
+
+Form1::Form1(HINSTANCE instance)
+    : instance_(instance),
+      picker_(*this, *this, random_),
+      watch_(hook_platform_) {}
+
+Form1::~Form1() {
+  DeleteFonts();
+  if (banner_) DeleteObject(banner_);
+}
+
+int Form1::Run(int show_command) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = &Form1::WindowProc;
+  window_class.hInstance = instance_;
+  window_class.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_VELMORA));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_VELMORA),
+                                                      IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  window_class.hbrBackground = GetSysColorBrush(kSysColorActiveBorder);
+  window_class.lpszClassName = kForm1ClassName;
+  if (!RegisterClassExW(&window_class)) return 1;
+
+  if (!CreateWindowExW(kFormExStyle, kForm1ClassName, kFormCaption, kFormStyle, CW_USEDEFAULT,
+                       CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance_, this)) {
+    return 1;
+  }
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+  SetFocus(Control(kIdCommand1));
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // IsDialogMessage gives the window Tab, arrow-key and mnemonic handling.
+    if (!window_ || !IsDialogMessageW(window_, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    form->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(window, message, wparam, lparam);
+  // A handler that fails is skipped: nothing may unwind into the system.
+  try {
+    return form->HandleMessage(message, wparam, lparam);
+  } catch (...) {
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+LRESULT Form1::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate() ? 0 : -1;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_TIMER:
+      OnTimer(wparam);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(
+          OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
+    case WM_DRAWITEM:
+      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_SETCURSOR:
+      if (OnSetCursor(reinterpret_cast<HWND>(wparam))) return TRUE;
+      break;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wparam) != WA_INACTIVE);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+bool Form1::OnCreate() {
+  OnLoad();
+  dpi_ = WindowDpi(window_);
+  banner_ = static_cast<HBITMAP>(
+      LoadImageW(instance_, MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  CreateFonts();
+  CreateControls();
+  PlaceWindowCentred();
+  SystemHook::Attach(&hook_platform_, this);
+  hook_platform_.SetOwner(window_);
+  SetTimer(window_, kTimer1, kTickMs, nullptr);
+  SetTimer(window_, kTimer2, kTickMs, nullptr);
+  return true;
+}
+
+void Form1::OnLoad() { TargetTitle = u"Starbound"; }
+
+void Form1::CreateControls() {
+  for (const ControlSpec& spec : FormControls()) {
+    const WindowClassAndStyle cs = ClassAndStyleFor(spec);
+    HWND control = CreateWindowExW(0, cs.class_name, spec.caption, cs.style, 0, 0, 0, 0, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                   instance_, nullptr);
+    if (!control) continue;
+    controls_[spec.id] = control;
+    if (spec.kind == ControlKind::kCheckBox) {
+      // Themed check boxes draw their text in the theme's colour; the
+      // classic look honours the colour chosen in WM_CTLCOLORSTATIC.
+      SetWindowTheme(control, L"", L"");
+      SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+    }
+  }
+  LayoutControls();
+}
+
+void Form1::CreateFonts() {
+  LOGFONTW message_font = MessageFontForDpi(dpi_);
+  font_ = CreateFontIndirectW(&message_font);
+
+  LOGFONTW link{};
+  link.lfHeight = -MulDiv(kLinkFontPoints, dpi_, 72);
+  link.lfWeight = FW_NORMAL;
+  link.lfUnderline = TRUE;
+  link.lfCharSet = kGb2312Charset;
+  lstrcpynW(link.lfFaceName, L"宋体", LF_FACESIZE);
+  link_font_ = CreateFontIndirectW(&link);
+}
+
+void Form1::DeleteFonts() {
+  if (font_) DeleteObject(font_);
+  if (link_font_) DeleteObject(link_font_);
+  font_ = link_font_ = nullptr;
+}
+
+void Form1::LayoutControls() {
+  for (const ControlSpec& spec : FormControls()) {
+    HWND control = Control(spec.id);
+    if (!control) continue;
+    const bool is_link = spec.kind == ControlKind::kLinkLabel;
+    const HFONT font = is_link ? link_font_ : font_;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    const TwipsRect twips = ClientRectTwips(spec);
+    int width = TwipsToPixels(twips.width, dpi_);
+    int height = TwipsToPixels(twips.height, dpi_);
+    if (is_link) {
+      // Sized to the caption: where a substitute font is wider than the one
+      // the layout was made for, the label grows rather than clip.
+      const SIZE text = TextExtent(control, font, spec.caption);
+      if (text.cx > width) width = text.cx;
+      if (text.cy > height) height = text.cy;
+    }
+    SetWindowPos(control, nullptr, TwipsToPixels(twips.left, dpi_), TwipsToPixels(twips.top, dpi_),
+                 width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form1::PlaceWindowCentred() {
+  const int client_width = TwipsToPixels(kFormClientWidthTwips, dpi_);
+  const int client_height = TwipsToPixels(kFormClientHeightTwips, dpi_);
+  const RECT frame = WindowRectForClient(client_width, client_height, kFormStyle, kFormExStyle, dpi_);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    work = monitor.rcWork;
+  }
+  const int left = work.left + (work.right - work.left - width) / 2;
+  const int top = work.top + (work.bottom - work.top - height) / 2;
+  SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND Form1::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void Form1::OnCommand(int id, int code) {
+  switch (id) {
+    case kIdCommand1:
+      if (code == BN_CLICKED) SetAllChecks(BST_CHECKED);
+      return;
+    case kIdCommand2:
+      if (code == BN_CLICKED) SetAllChecks(BST_UNCHECKED);
+      return;
+    case kIdCommand3:
+      if (code == BN_CLICKED) ShowHelp();
+      return;
+    case kIdLabel1:
+    case kIdLabel2:
+    case kIdLabel3:
+    case kIdLabel4:
+      if (code == STN_CLICKED) OpenCommunityPage(id, launcher_);
+      return;
+  }
+}
+
+void Form1::SetAllChecks(int value) {
+  for (const ColourEntry& colour : kPalette) {
+    if (HWND box = Control(kIdCheck1 + colour.index)) {
+      SendMessageW(box, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+    }
+  }
+}
+
+void Form1::ShowHelp() {
+  const std::wstring text = HelpMessageText();
+  MessageBoxW(window_, text.c_str(), kHelpTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+void Form1::OnTimer(UINT_PTR timer) {
+  if (timer == kTimer1) OnTimer1Tick();
+  if (timer == kTimer2) OnTimer2Tick();
+}
+
+// Each tick switches its timer off first, so a tick that opens a modal box
+// cannot be re-entered by its own timer while the box is up.
+void Form1::OnTimer1Tick() {
+  KillTimer(window_, kTimer1);
+  try {
+    watch_.Tick(TargetTitle);
+  } catch (...) {
+  }
+  SetTimer(window_, kTimer1, kTickMs, nullptr);
+}
+
+void Form1::OnTimer2Tick() {
+  KillTimer(window_, kTimer2);
+  try {
+    picker_.Tick();
+  } catch (...) {
+  }
+  SetTimer(window_, kTimer2, kTickMs, nullptr);
+}
+
+void Form1::key_up(std::int32_t key) {
+  try {
+    velmora::key_up(key, *this, sender_);
+  } catch (...) {
+  }
+}
+
+HBRUSH Form1::OnCtlColorStatic(HDC dc, HWND control) {
+  const HBRUSH background = GetSysColorBrush(kSysColorActiveBorder);
+  SetBkColor(dc, GetSysColor(kSysColorActiveBorder));
+  const ControlSpec* spec = SpecOf(control);
+  if (!spec) return background;
+  if (spec->kind == ControlKind::kCheckBox) {
+    SetTextColor(dc, kPalette[static_cast<std::size_t>(spec->palette_index)].display_colour);
+  } else if (spec->kind == ControlKind::kLinkLabel) {
+    SetTextColor(dc, kLinkColour);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+  return background;
+}
+
+void Form1::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  if (item.CtlID != static_cast<UINT>(kIdImage1) || !banner_) return;
+  BITMAP bitmap{};
+  GetObjectW(banner_, sizeof bitmap, &bitmap);
+  HDC source = CreateCompatibleDC(item.hDC);
+  if (!source) return;
+  const HGDIOBJ old = SelectObject(source, banner_);
+  const RECT& r = item.rcItem;
+  // Scaled with the DPI; halftone keeps the picture smooth when enlarged.
+  SetStretchBltMode(item.hDC, HALFTONE);
+  SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+  StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0,
+             bitmap.bmWidth, bitmap.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
+bool Form1::OnSetCursor(HWND under_cursor) {
+  const ControlSpec* spec = SpecOf(under_cursor);
+  if (!spec || spec->kind != ControlKind::kLinkLabel || GetParent(under_cursor) != window_) {
+    return false;
+  }
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+  return true;
+}
+
+void Form1::OnActivate(bool active) {
+  if (!active) {
+    saved_focus_ = GetFocus();
+    return;
+  }
+  HWND focus = saved_focus_ && IsChild(window_, saved_focus_) ? saved_focus_ : Control(kIdCommand1);
+  if (focus) SetFocus(focus);
+}
+
+void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  DeleteFonts();
+  CreateFonts();
+  LayoutControls();
+  const RECT frame = WindowRectForClient(TwipsToPixels(kFormClientWidthTwips, dpi_),
+                                         TwipsToPixels(kFormClientHeightTwips, dpi_), kFormStyle,
+                                         kFormExStyle, dpi_);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::OnClose() {
+  OnUnload();
+  DestroyWindow(window_);
+}
+
+void Form1::OnUnload() { SystemHook::StopKeyHook(); }
+
+void Form1::OnDestroy() {
+  KillTimer(window_, kTimer1);
+  KillTimer(window_, kTimer2);
+  SystemHook::StopKeyHook();
+  SystemHook::Attach(nullptr, nullptr);
+  PostQuitMessage(0);
+}
+
+int Form1::CheckValue(int index) const {
+  HWND box = Control(kIdCheck1 + index);
+  return box ? static_cast<int>(SendMessageW(box, BM_GETCHECK, 0, 0)) : kUnchecked;
+}
+
+void Form1::SetJoinedList(const std::string& list) {
+  if (HWND text1 = Control(kIdText1)) SetWindowTextW(text1, Utf8ToWide(list).c_str());
+}
+
+void Form1::SetPick(const std::string& pick) {
+  if (HWND label5 = Control(kIdLabel5)) SetWindowTextW(label5, Utf8ToWide(pick).c_str());
+}
+
+std::string Form1::Pick() const {
+  HWND label5 = Control(kIdLabel5);
+  return label5 ? WideToUtf8(WindowText(label5)) : std::string();
+}
+
+}  // namespace velmora

@@ -1,0 +1,92 @@
+// Form1: the tool's only window. It hosts the colour check boxes, runs the
+// picker (Timer2) and the game-window watch (Timer1), and receives key_up
+// from the keyboard hook.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "game_watch.h"
+#include "injector.h"
+#include "picker.h"
+#include "random_source.h"
+#include "system_hook.h"
+#include "win32_hook_platform.h"
+#include "win32_keystroke_sender.h"
+#include "win32_launcher.h"
+
+namespace velmora {
+
+inline constexpr wchar_t kForm1ClassName[] = L"VelmoraForm1";
+
+class Form1 final : public KeyUpTarget, private CheckStates, private PickerStorage {
+ public:
+  explicit Form1(HINSTANCE instance);
+  ~Form1() override;
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // Creates and shows the window, then dispatches messages until it closes.
+  int Run(int show_command);
+
+  void key_up(std::int32_t key) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  bool OnCreate();
+  void OnLoad();
+  void OnCommand(int id, int code);
+  void OnTimer(UINT_PTR timer);
+  void OnTimer1Tick();
+  void OnTimer2Tick();
+  HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+  void OnDrawItem(const DRAWITEMSTRUCT& item);
+  bool OnSetCursor(HWND under_cursor);
+  void OnActivate(bool active);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void OnClose();
+  void OnUnload();
+  void OnDestroy();
+
+  void SetAllChecks(int value);
+  void ShowHelp();
+
+  void CreateControls();
+  void CreateFonts();
+  void DeleteFonts();
+  void LayoutControls();
+  void PlaceWindowCentred();
+  HWND Control(int id) const;
+
+  // CheckStates
+  int CheckValue(int index) const override;
+  // PickerStorage: the hidden Text1 and Label5.
+  void SetJoinedList(const std::string& list) override;
+  void SetPick(const std::string& pick) override;
+  std::string Pick() const override;
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  std::map<int, HWND> controls_;
+  HWND saved_focus_ = nullptr;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT link_font_ = nullptr;
+  HBITMAP banner_ = nullptr;
+
+  std::u16string TargetTitle;
+
+  FixedSeedRandom random_;
+  Picker picker_;
+  Win32HookPlatform hook_platform_;
+  GameWindowWatch watch_;
+  Win32KeystrokeSender sender_;
+  Win32ProcessLauncher launcher_;
+};
+
+}  // namespace velmora

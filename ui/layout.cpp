@@ -1,0 +1,85 @@
+#include "layout.h"
+
+#include <cstdint>
+
+#include "palette.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kNoPalette = -1;
+constexpr int kFromPalette = -2;
+
+// One row per control, in creation order: the buttons and the boxes first so
+// that Tab walks Command1, Command2, Check1(0-18), Command3; the frame last so
+// that it lies beneath everything it frames.
+const ControlSpec kFormLayout[] = {
+    {kIdCommand1, "Command1", ControlKind::kButton, kIdFrame1, 240, 4080, 975, 375, L"全选", true, kNoPalette, true},
+    {kIdCommand2, "Command2", ControlKind::kButton, kIdFrame1, 1440, 4080, 975, 375, L"全不选", true, kNoPalette, true},
+    {kIdCheck1, "Check1", ControlKind::kCheckBox, kIdFrame1, 0, 0, 0, 0, nullptr, true, kFromPalette, true},
+    {kIdCommand3, "Command3", ControlKind::kButton, kIdFrame1, 5400, 120, 255, 300, L"?", true, kNoPalette, true},
+    {kIdImage1, "Image1", ControlKind::kPicture, kIdFrame1, 3000, 3720, 2625, 900, L"", true, kNoPalette, false},
+    {kIdLabel1, "Label1", ControlKind::kLinkLabel, kIdForm1, 100, 4680, 1170, 180, L"Starbound贴吧", true, kNoPalette, false},
+    {kIdLabel2, "Label2", ControlKind::kLinkLabel, kIdForm1, 1540, 4680, 1440, 180, L"星界边境中文论坛", true, kNoPalette, false},
+    {kIdLabel3, "Label3", ControlKind::kLinkLabel, kIdForm1, 3220, 4680, 990, 180, L"3DMGAME论坛", true, kNoPalette, false},
+    {kIdLabel4, "Label4", ControlKind::kLinkLabel, kIdForm1, 4420, 4680, 1170, 180, L"Starbound部落", true, kNoPalette, false},
+    {kIdText1, "Text1", ControlKind::kTextBox, kIdForm1, 0, 0, 0, 0, L"", false, kNoPalette, false},
+    {kIdLabel5, "Label5", ControlKind::kLabel, kIdForm1, 0, 0, 0, 0, L"", false, kNoPalette, false},
+    {kIdFrame1, "Frame1", ControlKind::kFrame, kIdForm1, 0, 0, 5655, 4575, L"By Quorrin", true, kNoPalette, false},
+};
+
+std::vector<ControlSpec> ExpandLayout() {
+  std::vector<ControlSpec> controls;
+  for (const ControlSpec& row : kFormLayout) {
+    if (row.palette_index != kFromPalette) {
+      controls.push_back(row);
+      continue;
+    }
+    for (const ColourEntry& colour : kPalette) {
+      ControlSpec box = row;
+      box.id = kIdCheck1 + colour.index;
+      box.left = colour.left_twips;
+      box.top = colour.top_twips;
+      box.width = colour.width_twips;
+      box.height = colour.height_twips;
+      box.caption = colour.caption;
+      box.palette_index = colour.index;
+      controls.push_back(box);
+    }
+  }
+  return controls;
+}
+
+}  // namespace
+
+const std::vector<ControlSpec>& FormControls() {
+  static const std::vector<ControlSpec> controls = ExpandLayout();
+  return controls;
+}
+
+const ControlSpec* FindControl(int id) {
+  for (const ControlSpec& spec : FormControls()) {
+    if (spec.id == id) return &spec;
+  }
+  return nullptr;
+}
+
+TwipsRect ClientRectTwips(const ControlSpec& spec) {
+  TwipsRect rect{spec.left, spec.top, spec.width, spec.height};
+  if (spec.container != kIdForm1) {
+    if (const ControlSpec* container = FindControl(spec.container)) {
+      const TwipsRect outer = ClientRectTwips(*container);
+      rect.left += outer.left;
+      rect.top += outer.top;
+    }
+  }
+  return rect;
+}
+
+int TwipsToPixels(int twips, int dpi) {
+  const std::int64_t product = static_cast<std::int64_t>(twips) * dpi;
+  const std::int64_t half = product >= 0 ? 720 : -720;
+  return static_cast<int>((product + half) / 1440);
+}
+
+}  // namespace velmora

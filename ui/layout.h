@@ -1,0 +1,61 @@
+// Every control of the main window, in creation order (which is also the
+// keyboard focus order), with places and sizes in twips.
+#pragma once
+
+#include <vector>
+
+namespace velmora {
+
+enum class ControlKind { kFrame, kButton, kCheckBox, kPicture, kLinkLabel, kTextBox, kLabel };
+
+// Control ids; the check box of palette index i is kIdCheck1 + i.
+enum ControlId : int {
+  kIdForm1 = 0,
+  kIdFrame1 = 100,
+  kIdCommand1 = 101,
+  kIdCommand2 = 102,
+  kIdCommand3 = 103,
+  kIdImage1 = 104,
+  kIdLabel1 = 111,
+  kIdLabel2 = 112,
+  kIdLabel3 = 113,
+  kIdLabel4 = 114,
+  kIdLabel5 = 115,
+  kIdText1 = 116,
+  kIdCheck1 = 200,
+};
+
+struct ControlSpec {
+  int id;
+  const char* name;   // "Check1" for every box of the array
+  ControlKind kind;
+  int container;      // kIdForm1 or kIdFrame1
+  int left, top;      // twips, relative to the container
+  int width, height;  // twips
+  const wchar_t* caption;
+  bool visible;
+  int palette_index;  // -1 unless a colour check box
+  bool tab_stop;
+};
+
+// Form1's client area and back colour.
+inline constexpr int kFormClientWidthTwips = 5640;
+inline constexpr int kFormClientHeightTwips = 4920;
+inline constexpr int kSysColorActiveBorder = 10;
+inline constexpr wchar_t kFormCaption[] = L"Velmora";
+
+// The table with the colour check boxes expanded from the palette.
+const std::vector<ControlSpec>& FormControls();
+const ControlSpec* FindControl(int id);
+
+struct TwipsRect {
+  int left, top, width, height;
+};
+
+// The control's place in Form1's client area (container offset added).
+TwipsRect ClientRectTwips(const ControlSpec& spec);
+
+// twips x dpi / 1440, rounded to the nearest pixel as MulDiv rounds.
+int TwipsToPixels(int twips, int dpi);
+
+}  // namespace velmora
