@@ -7,7 +7,9 @@
 #include <new>
 
 #include "fakes.h"
+#include "game_watch.h"
 #include "injector.h"
+#include "system_hook.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -39,6 +41,62 @@ TEST(KeyPathAllocation, KeysOtherThanEnterAllocateNothing) {
   // The counter itself works: the Enter path does allocate its script.
   key_up(kVkReturn, storage, sender);
   EXPECT_GT(g_allocations.load() - before, 0);
+}
+
+// The whole road the hook runs for a key: KeyEventProc, key_up, the next
+// hook in the chain; and the watch tick that runs ten times a second.
+class QuietPlatform : public HookPlatform, public ForegroundPlatform {
+ public:
+  HookId InstallKeyboardHook() override { return 7; }
+  bool RemoveHook(HookId) override { return true; }
+  std::intptr_t CallNextHook(HookId, int, std::uintptr_t, std::intptr_t) override { return 0; }
+  void ShowFailureMessage() override {}
+  WindowId GetForegroundWindow() override { return 1; }
+  int GetWindowText(WindowId, char16_t* buffer, int) override {
+    const char16_t title[] = u"Starbound";
+    for (int i = 0; i < 10; ++i) buffer[i] = title[i];
+    return 9;
+  }
+};
+
+class CoreKeyUp : public KeyUpTarget {
+ public:
+  CoreKeyUp(testing::FakeStorage& storage, testing::RecordingSender& sender)
+      : storage_(storage), sender_(sender) {}
+  void key_up(std::int32_t key) override { velmora::key_up(key, storage_, sender_); }
+
+ private:
+  testing::FakeStorage& storage_;
+  testing::RecordingSender& sender_;
+};
+
+TEST(KeyPathAllocation, HookProcedureAndWatchTickAllocateNothingForOtherKeys) {
+  testing::FakeStorage storage;
+  storage.pick = "a pick long enough to defeat the small string buffer";
+  testing::RecordingSender sender;
+  QuietPlatform platform;
+  CoreKeyUp target(storage, sender);
+  SystemHook::Attach(&platform, &target);
+  GameWindowWatch watch(platform);
+  watch.Tick(u"Starbound");  // installs the hook
+  ASSERT_NE(SystemHook::HookHandle, 0u);
+
+  const long before = g_allocations.load();
+  KeyEventRecord event{};
+  for (std::uintptr_t message : {kWmKeyDown, kWmKeyUp, kWmSysKeyDown, kWmSysKeyUp}) {
+    for (std::uint32_t key = 0; key < 256; ++key) {
+      event.vkCode = key;
+      const bool enter_release = key == 13 && (message == kWmKeyUp || message == kWmSysKeyUp);
+      if (enter_release) continue;
+      SystemHook::KeyEventProc(0, message, reinterpret_cast<std::intptr_t>(&event));
+    }
+  }
+  for (int tick = 0; tick < 10; ++tick) watch.Tick(u"Starbound");
+  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_TRUE(sender.scripts.empty());
+
+  SystemHook::StopKeyHook();
+  SystemHook::Attach(nullptr, nullptr);
 }
 
 }  // namespace
