@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Benchmarks: the core's picker tick and key path (Google Benchmark, an
+# optimised build without sanitizers), then the keystroke load test under
+# Wine, which types through the hook and without it side by side.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cd "$root"
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/bench -j2 --target core_bench
+build/bench/bench/core_bench
+"$root/scripts/build.sh" --win-only
+python3 tests/e2e/load_test.py "$@"
