@@ -8,9 +8,7 @@ inside the hook call for that release, so it is queued ahead of any key typed
 afterwards; once the marker is in the log, nothing the Enters could still
 cause is missing, and a check that nothing was typed needs no waiting."""
 
-import contextlib
 import re
-import subprocess
 import time
 import unittest
 
@@ -48,27 +46,8 @@ def markup_names(text):
 
 
 def bring_to_front(session, title, timeout=40.0):
-    """session.focus(title), recovering from the one state it cannot leave.
-
-    Under load Wine sometimes misses the X focus event: X focus is then on
-    the window already while Wine's foreground is not, and asking X again
-    for the same focus sends no new event. Moving the X focus to the root
-    window and back gives Wine a real change to follow."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return session.focus(title, timeout=6.0)
-        except TimeoutError:
-            if time.monotonic() >= deadline:
-                raise
-        with contextlib.suppress(subprocess.TimeoutExpired, wine_session.SessionError):
-            session.xdotool("windowfocus", "--sync", _root_window(session), timeout=5)
-
-
-def _root_window(session):
-    out = subprocess.run(["xwininfo", "-root"], env=session.env, stdin=subprocess.DEVNULL,
-                         capture_output=True, timeout=20, check=True).stdout.decode()
-    return int(re.search(r"Window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
+    """session.focus(title) with the longer patience these tests need."""
+    return session.focus(title, timeout=timeout)
 
 
 class Velmora:

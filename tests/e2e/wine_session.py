@@ -24,6 +24,7 @@ Only the Python standard library is used.
 
 import contextlib
 import json
+import re
 import os
 import select
 import shutil
@@ -599,17 +600,30 @@ class WineSession:
         reports it as the foreground window; returns probe foreground."""
         wid = wait_until(lambda: self.x_window_id(title), timeout,
                          what="an X window titled %r" % title)
+        attempts = [0]
 
         def focused():
             # --sync waits for the X focus; Wine may still be catching up, or
             # a window that appeared meanwhile may have taken the focus, so
-            # the request is repeated until Wine agrees.
+            # the request is repeated until Wine agrees. Under load Wine can
+            # miss the focus event altogether, and asking X again for the
+            # focus the window already has sends no new event: every few
+            # tries the focus goes to the root window first, a real change
+            # for Wine to follow.
+            attempts[0] += 1
             with contextlib.suppress(subprocess.TimeoutExpired, SessionError):
+                if attempts[0] % 5 == 0:
+                    self.xdotool("windowfocus", "--sync", self.x_root_window(), timeout=5)
                 self.xdotool("windowfocus", "--sync", wid, timeout=5)
             fg = self.foreground()
             return fg if fg.get("found") and fg.get("title") == title else None
         return wait_until(focused, timeout, interval=0.2,
                           what="%r to be the foreground window" % title)
+
+    def x_root_window(self):
+        out = subprocess.run(["xwininfo", "-root"], env=self.env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=20, check=True).stdout.decode()
+        return int(re.search(r"Window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
 
     def type_keys(self, text, delay_ms=30):
         """Types text into whatever has the X focus (XTEST, like a keyboard)."""
