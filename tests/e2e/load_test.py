@@ -49,19 +49,7 @@ class RunFailed(Exception):
 
 
 def exe_paths():
-    win = os.path.join(REPO_ROOT, "build", "win")
-    paths = {
-        "velmora_exe": os.environ.get("VELMORA_EXE") or os.path.join(win, "ui", "Velmora.exe"),
-        "game_exe": os.environ.get("VELMORA_STANDIN_GAME_EXE")
-        or os.path.join(win, "tests", "winhelpers", "standin_game.exe"),
-        "probe_exe": os.environ.get("VELMORA_PROBE_EXE")
-        or os.path.join(win, "tests", "winhelpers", "probe.exe"),
-    }
-    missing = [p for p in paths.values() if not os.path.isfile(p)]
-    if missing:
-        raise SystemExit("load_test: missing %s (build the Windows programs first)"
-                         % ", ".join(missing))
-    return paths
+    return wine_session.built_exe_paths(REPO_ROOT, "load_test")
 
 
 def chat_lines(count):

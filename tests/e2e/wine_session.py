@@ -668,6 +668,24 @@ class WineSession:
     wait_until = staticmethod(wait_until)
 
 
+
+def built_exe_paths(repo_root, who):
+    """The three programs of the Windows build: from VELMORA_EXE and friends
+    where set, else under repo_root/build/win. Exits naming what is missing."""
+    win = os.path.join(repo_root, "build", "win")
+    paths = {
+        "velmora_exe": os.environ.get("VELMORA_EXE") or os.path.join(win, "ui", "Velmora.exe"),
+        "game_exe": os.environ.get("VELMORA_STANDIN_GAME_EXE")
+        or os.path.join(win, "tests", "winhelpers", "standin_game.exe"),
+        "probe_exe": os.environ.get("VELMORA_PROBE_EXE")
+        or os.path.join(win, "tests", "winhelpers", "probe.exe"),
+    }
+    missing = [p for p in paths.values() if not os.path.isfile(p)]
+    if missing:
+        raise SystemExit("%s: missing %s (build the Windows programs first)"
+                         % (who, ", ".join(missing)))
+    return paths
+
 def attach(state_file=None, **exes):
     """The running session named by the state file (VELMORA_WINE_STATE by default)."""
     state_file = state_file or os.environ.get("VELMORA_WINE_STATE")
