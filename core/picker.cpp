@@ -14,26 +14,25 @@ std::string JoinCheckedNames(const CheckStates& checks) {
       joined += kLineSeparator;
     }
   }
-  const std::string separator = kLineSeparator;
-  if (joined.size() >= separator.size() &&
-      joined.compare(joined.size() - separator.size(), separator.size(), separator) == 0) {
-    joined.resize(joined.size() - separator.size());
+  if (joined.size() >= kLineSeparator.size() &&
+      joined.compare(joined.size() - kLineSeparator.size(), kLineSeparator.size(),
+                     kLineSeparator) == 0) {
+    joined.resize(joined.size() - kLineSeparator.size());
   }
   return joined;
 }
 
 std::vector<std::string> SplitAtLineSeparator(const std::string& text) {
-  const std::string separator = kLineSeparator;
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t at = text.find(separator, start);
+    const std::size_t at = text.find(kLineSeparator, start);
     if (at == std::string::npos) {
       parts.push_back(text.substr(start));
       return parts;
     }
     parts.push_back(text.substr(start, at - start));
-    start = at + separator.size();
+    start = at + kLineSeparator.size();
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "random_source.h"
@@ -25,7 +26,7 @@ class PickerStorage {
   virtual std::string Pick() const = 0;
 };
 
-inline constexpr const char* kLineSeparator = "\r\n";
+inline constexpr std::string_view kLineSeparator = "\r\n";
 
 class Picker {
  public:

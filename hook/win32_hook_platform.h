@@ -20,7 +20,6 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   explicit Win32HookPlatform(HWND owner = nullptr) : owner_(owner) {}
 
   void SetOwner(HWND owner) { owner_ = owner; }
-  HWND Owner() const { return owner_; }
 
   HookId InstallKeyboardHook() override;
   bool RemoveHook(HookId hook) override;

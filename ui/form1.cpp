@@ -25,7 +25,7 @@ constexpr COLORREF kLinkColour = 0x00FF0000;  // blue
 constexpr BYTE kGb2312Charset = 134;
 constexpr int kLinkFontPoints = 9;
 
-const ControlSpec* SpecOf(HWND control) {
+const ControlRow* RowOf(HWND control) {
   return FindControl(GetDlgCtrlID(control));
 }
 
@@ -34,10 +34,10 @@ struct WindowClassAndStyle {
   DWORD style;
 };
 
-WindowClassAndStyle ClassAndStyleFor(const ControlSpec& spec) {
-  const DWORD common = WS_CHILD | WS_CLIPSIBLINGS | (spec.visible ? WS_VISIBLE : 0) |
-                       (spec.tab_stop ? WS_TABSTOP : 0);
-  switch (spec.kind) {
+WindowClassAndStyle ClassAndStyleFor(const ControlRow& row) {
+  const DWORD common = WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0) |
+                       (row.tab_stop ? WS_TABSTOP : 0);
+  switch (row.kind) {
     case ControlKind::kFrame: return {L"BUTTON", common | BS_GROUPBOX};
     case ControlKind::kButton: return {L"BUTTON", common | BS_PUSHBUTTON};
     case ControlKind::kCheckBox: return {L"BUTTON", common | BS_AUTOCHECKBOX};
@@ -175,14 +175,14 @@ bool Form1::OnCreate() {
 void Form1::OnLoad() { TargetTitle = u"Starbound"; }
 
 void Form1::CreateControls() {
-  for (const ControlSpec& spec : FormControls()) {
-    const WindowClassAndStyle cs = ClassAndStyleFor(spec);
-    HWND control = CreateWindowExW(0, cs.class_name, spec.caption, cs.style, 0, 0, 0, 0, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+  for (const ControlRow& row : FormControls()) {
+    const WindowClassAndStyle cs = ClassAndStyleFor(row);
+    HWND control = CreateWindowExW(0, cs.class_name, row.caption, cs.style, 0, 0, 0, 0, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
                                    instance_, nullptr);
     if (!control) continue;
-    controls_[spec.id] = control;
-    if (spec.kind == ControlKind::kCheckBox) {
+    controls_[row.id] = control;
+    if (row.kind == ControlKind::kCheckBox) {
       // Themed check boxes draw their text in the theme's colour; the
       // classic look honours the colour chosen in WM_CTLCOLORSTATIC.
       SetWindowTheme(control, L"", L"");
@@ -212,20 +212,20 @@ void Form1::DeleteFonts() {
 }
 
 void Form1::LayoutControls() {
-  for (const ControlSpec& spec : FormControls()) {
-    HWND control = Control(spec.id);
+  for (const ControlRow& row : FormControls()) {
+    HWND control = Control(row.id);
     if (!control) continue;
-    const bool is_link = spec.kind == ControlKind::kLinkLabel;
+    const bool is_link = row.kind == ControlKind::kLinkLabel;
     const HFONT font = is_link ? link_font_ : font_;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-    const TwipsRect twips = ClientRectTwips(spec);
+    const TwipsRect twips = ClientRectTwips(row);
     int width = TwipsToPixels(twips.width, dpi_);
     int height = TwipsToPixels(twips.height, dpi_);
     if (is_link) {
       // Sized to the caption: where a substitute font is wider than the one
       // the layout was made for, the label grows rather than clip.
-      const SIZE text = TextExtent(control, font, spec.caption);
+      const SIZE text = TextExtent(control, font, row.caption);
       if (text.cx > width) width = text.cx;
       if (text.cy > height) height = text.cy;
     }
@@ -326,11 +326,11 @@ void Form1::key_up(std::int32_t key) {
 HBRUSH Form1::OnCtlColorStatic(HDC dc, HWND control) {
   const HBRUSH background = GetSysColorBrush(kSysColorActiveBorder);
   SetBkColor(dc, GetSysColor(kSysColorActiveBorder));
-  const ControlSpec* spec = SpecOf(control);
-  if (!spec) return background;
-  if (spec->kind == ControlKind::kCheckBox) {
-    SetTextColor(dc, kPalette[static_cast<std::size_t>(spec->palette_index)].display_colour);
-  } else if (spec->kind == ControlKind::kLinkLabel) {
+  const ControlRow* row = RowOf(control);
+  if (!row) return background;
+  if (row->kind == ControlKind::kCheckBox) {
+    SetTextColor(dc, kPalette[static_cast<std::size_t>(row->palette_index)].display_colour);
+  } else if (row->kind == ControlKind::kLinkLabel) {
     SetTextColor(dc, kLinkColour);
     SetBkMode(dc, TRANSPARENT);
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -356,8 +356,8 @@ void Form1::OnDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 bool Form1::OnSetCursor(HWND under_cursor) {
-  const ControlSpec* spec = SpecOf(under_cursor);
-  if (!spec || spec->kind != ControlKind::kLinkLabel || GetParent(under_cursor) != window_) {
+  const ControlRow* row = RowOf(under_cursor);
+  if (!row || row->kind != ControlKind::kLinkLabel || GetParent(under_cursor) != window_) {
     return false;
   }
   SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND

@@ -13,7 +13,7 @@ constexpr int kFromPalette = -2;
 // One row per control, in creation order: the buttons and the boxes first so
 // that Tab walks Command1, Command2, Check1(0-18), Command3; the frame last so
 // that it lies beneath everything it frames.
-const ControlSpec kFormLayout[] = {
+const ControlRow kFormLayout[] = {
     {kIdCommand1, "Command1", ControlKind::kButton, kIdFrame1, 240, 4080, 975, 375, L"全选", true, kNoPalette, true},
     {kIdCommand2, "Command2", ControlKind::kButton, kIdFrame1, 1440, 4080, 975, 375, L"全不选", true, kNoPalette, true},
     {kIdCheck1, "Check1", ControlKind::kCheckBox, kIdFrame1, 0, 0, 0, 0, nullptr, true, kFromPalette, true},
@@ -28,15 +28,15 @@ const ControlSpec kFormLayout[] = {
     {kIdFrame1, "Frame1", ControlKind::kFrame, kIdForm1, 0, 0, 5655, 4575, L"By Quorrin", true, kNoPalette, false},
 };
 
-std::vector<ControlSpec> ExpandLayout() {
-  std::vector<ControlSpec> controls;
-  for (const ControlSpec& row : kFormLayout) {
+std::vector<ControlRow> ExpandLayout() {
+  std::vector<ControlRow> controls;
+  for (const ControlRow& row : kFormLayout) {
     if (row.palette_index != kFromPalette) {
       controls.push_back(row);
       continue;
     }
     for (const ColourEntry& colour : kPalette) {
-      ControlSpec box = row;
+      ControlRow box = row;
       box.id = kIdCheck1 + colour.index;
       box.left = colour.left_twips;
       box.top = colour.top_twips;
@@ -52,22 +52,22 @@ std::vector<ControlSpec> ExpandLayout() {
 
 }  // namespace
 
-const std::vector<ControlSpec>& FormControls() {
-  static const std::vector<ControlSpec> controls = ExpandLayout();
+const std::vector<ControlRow>& FormControls() {
+  static const std::vector<ControlRow> controls = ExpandLayout();
   return controls;
 }
 
-const ControlSpec* FindControl(int id) {
-  for (const ControlSpec& spec : FormControls()) {
-    if (spec.id == id) return &spec;
+const ControlRow* FindControl(int id) {
+  for (const ControlRow& row : FormControls()) {
+    if (row.id == id) return &row;
   }
   return nullptr;
 }
 
-TwipsRect ClientRectTwips(const ControlSpec& spec) {
-  TwipsRect rect{spec.left, spec.top, spec.width, spec.height};
-  if (spec.container != kIdForm1) {
-    if (const ControlSpec* container = FindControl(spec.container)) {
+TwipsRect ClientRectTwips(const ControlRow& row) {
+  TwipsRect rect{row.left, row.top, row.width, row.height};
+  if (row.container != kIdForm1) {
+    if (const ControlRow* container = FindControl(row.container)) {
       const TwipsRect outer = ClientRectTwips(*container);
       rect.left += outer.left;
       rect.top += outer.top;

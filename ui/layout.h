@@ -25,7 +25,7 @@ enum ControlId : int {
   kIdCheck1 = 200,
 };
 
-struct ControlSpec {
+struct ControlRow {
   int id;
   const char* name;   // "Check1" for every box of the array
   ControlKind kind;
@@ -45,15 +45,15 @@ inline constexpr int kSysColorActiveBorder = 10;
 inline constexpr wchar_t kFormCaption[] = L"Velmora";
 
 // The table with the colour check boxes expanded from the palette.
-const std::vector<ControlSpec>& FormControls();
-const ControlSpec* FindControl(int id);
+const std::vector<ControlRow>& FormControls();
+const ControlRow* FindControl(int id);
 
 struct TwipsRect {
   int left, top, width, height;
 };
 
 // The control's place in Form1's client area (container offset added).
-TwipsRect ClientRectTwips(const ControlSpec& spec);
+TwipsRect ClientRectTwips(const ControlRow& row);
 
 // twips x dpi / 1440, rounded to the nearest pixel as MulDiv rounds.
 int TwipsToPixels(int twips, int dpi);

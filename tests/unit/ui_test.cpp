@@ -29,8 +29,8 @@ TEST(TwipsToPixels, ScalesByDpiOverFourteenFortyRounded) {
 // order, then Command3, and nothing else takes the focus.
 TEST(FormLayout, TabStopsRunInTheFocusOrder) {
   std::vector<int> tab_order;
-  for (const ControlSpec& spec : FormControls()) {
-    if (spec.tab_stop) tab_order.push_back(spec.id);
+  for (const ControlRow& row : FormControls()) {
+    if (row.tab_stop) tab_order.push_back(row.id);
   }
   std::vector<int> expected = {kIdCommand1, kIdCommand2};
   for (int i = 0; i < kColourCount; ++i) expected.push_back(kIdCheck1 + i);
@@ -40,14 +40,14 @@ TEST(FormLayout, TabStopsRunInTheFocusOrder) {
 
 TEST(FormLayout, CheckBoxesTakeCaptionAndPlaceFromThePaletteInsideTheFrame) {
   int boxes = 0;
-  for (const ControlSpec& spec : FormControls()) {
-    if (spec.kind != ControlKind::kCheckBox) continue;
+  for (const ControlRow& row : FormControls()) {
+    if (row.kind != ControlKind::kCheckBox) continue;
     const ColourEntry& colour = kPalette[static_cast<std::size_t>(boxes)];
-    EXPECT_EQ(spec.id, kIdCheck1 + boxes);
-    EXPECT_EQ(spec.palette_index, boxes);
-    EXPECT_EQ(std::wstring(spec.caption), colour.caption);
-    EXPECT_EQ(spec.container, kIdFrame1);
-    const TwipsRect r = ClientRectTwips(spec);
+    EXPECT_EQ(row.id, kIdCheck1 + boxes);
+    EXPECT_EQ(row.palette_index, boxes);
+    EXPECT_EQ(std::wstring(row.caption), colour.caption);
+    EXPECT_EQ(row.container, kIdFrame1);
+    const TwipsRect r = ClientRectTwips(row);
     EXPECT_EQ(r.left, colour.left_twips);
     EXPECT_EQ(r.top, colour.top_twips);
     EXPECT_EQ(r.width, colour.width_twips);
@@ -58,12 +58,12 @@ TEST(FormLayout, CheckBoxesTakeCaptionAndPlaceFromThePaletteInsideTheFrame) {
 
 TEST(FormLayout, IdsAreUniqueAndOnlyTheStorageIsHidden) {
   std::set<int> ids;
-  for (const ControlSpec& spec : FormControls()) {
-    EXPECT_TRUE(ids.insert(spec.id).second) << spec.name;
-    const bool storage = spec.id == kIdText1 || spec.id == kIdLabel5;
-    EXPECT_EQ(spec.visible, !storage) << spec.name;
-    EXPECT_NE(spec.id, 1) << "IDOK would be clicked by Enter";
-    EXPECT_NE(spec.id, 2) << "IDCANCEL would be clicked by Escape";
+  for (const ControlRow& row : FormControls()) {
+    EXPECT_TRUE(ids.insert(row.id).second) << row.name;
+    const bool storage = row.id == kIdText1 || row.id == kIdLabel5;
+    EXPECT_EQ(row.visible, !storage) << row.name;
+    EXPECT_NE(row.id, 1) << "IDOK would be clicked by Enter";
+    EXPECT_NE(row.id, 2) << "IDCANCEL would be clicked by Escape";
   }
   EXPECT_EQ(ids.size(), 11u + kColourCount);
   // The frame is created last so that it lies beneath what it frames.
