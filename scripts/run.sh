@@ -31,4 +31,4 @@ if [[ ! -f $WINEPREFIX/.velmora-fonts ]]; then
   wineserver -w
   touch "$WINEPREFIX/.velmora-fonts"
 fi
-exec wine "$root/build/win/ui/Velmora.exe"
+exec wine "$root/build/win/Velmora.exe"

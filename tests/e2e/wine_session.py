@@ -674,7 +674,7 @@ def built_exe_paths(repo_root, who):
     where set, else under repo_root/build/win. Exits naming what is missing."""
     win = os.path.join(repo_root, "build", "win")
     paths = {
-        "velmora_exe": os.environ.get("VELMORA_EXE") or os.path.join(win, "ui", "Velmora.exe"),
+        "velmora_exe": os.environ.get("VELMORA_EXE") or os.path.join(win, "Velmora.exe"),
         "game_exe": os.environ.get("VELMORA_STANDIN_GAME_EXE")
         or os.path.join(win, "tests", "winhelpers", "standin_game.exe"),
         "probe_exe": os.environ.get("VELMORA_PROBE_EXE")
