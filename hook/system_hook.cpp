@@ -12,6 +12,16 @@ namespace {
 HookPlatform* g_platform = nullptr;
 KeyUpTarget* g_target = nullptr;
 
+// What the installed hook has seen: the time of its last key event (or of
+// the last system input when it was installed), and whether any event came.
+std::uint32_t g_hook_seen_time = 0;
+bool g_hook_seen_any = false;
+
+// Slack between the hook's view and the system's: one watch tick. Both see
+// the same events with the same time stamps, so a live hook is never behind
+// by more than the events still on their way.
+constexpr std::int32_t kLostHookSlackMs = 100;
+
 bool IsRelease(std::uintptr_t message) {
   return message == kWmKeyUp || message == kWmSysKeyUp;
 }
@@ -27,17 +37,40 @@ void StartKeyHook() {
   if (g_platform == nullptr || HookHandle != 0) return;
   HookHandle = g_platform->InstallKeyboardHook();
   // Left at 0, so the next watch tick tries again.
-  if (HookHandle == 0) g_platform->ShowFailureMessage();
+  if (HookHandle == 0) {
+    g_platform->ShowFailureMessage();
+    return;
+  }
+  // Keys typed before the hook existed are not the hook's to have seen.
+  g_hook_seen_time = g_platform->LastKeyboardInputTime();
+  g_hook_seen_any = false;
 }
 
 void StopKeyHook() {
   if (g_platform == nullptr || HookHandle == 0) return;
-  const bool removed = g_platform->RemoveHook(HookHandle);
+  const RemoveResult result = g_platform->RemoveHook(HookHandle);
   // A handle the system refused to remove is not worth retrying: it is
   // either already gone or will never go, and keeping it would block every
   // later install.
   HookHandle = 0;
-  if (!removed) g_platform->ShowFailureMessage();
+  // A hook the system already removed on its own is what we wanted: nothing
+  // to report, and certainly no reason to restart the computer.
+  if (result == RemoveResult::kFailed) g_platform->ShowFailureMessage();
+}
+
+bool HookLooksLost() {
+  if (g_platform == nullptr || HookHandle == 0 || !g_hook_seen_any) return false;
+  const std::uint32_t system_time = g_platform->LastKeyboardInputTime();
+  // Signed difference: the millisecond clock wraps after 49.7 days.
+  return static_cast<std::int32_t>(system_time - g_hook_seen_time) > kLostHookSlackMs;
+}
+
+void ForgetLostHook() {
+  if (g_platform == nullptr || HookHandle == 0) return;
+  // Removed all the same, silently, in case the system still holds it: two
+  // live hooks would type every markup twice.
+  g_platform->RemoveHook(HookHandle);
+  HookHandle = 0;
 }
 
 std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -46,13 +79,17 @@ std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lPara
   // passed on untouched with the chain's answer.
   if (nCode < 0) return g_platform->CallNextHook(HookHandle, nCode, wParam, lParam);
 
-  if (lParam != 0 && IsRelease(wParam)) {
+  if (lParam != 0) {
     // Copied rather than dereferenced in place: the address arrives as an
     // integer, and memcpy is the one way to read it that assumes nothing
     // about its alignment.
     KeyEventRecord event;
     std::memcpy(&event, reinterpret_cast<const void*>(lParam), sizeof event);
-    if (g_target != nullptr) g_target->key_up(static_cast<std::int32_t>(event.vkCode));
+    g_hook_seen_time = event.time;
+    g_hook_seen_any = true;
+    if (IsRelease(wParam) && g_target != nullptr) {
+      g_target->key_up(static_cast<std::int32_t>(event.vkCode));
+    }
   }
   // The key always reaches the game: the markup is typed in addition to the
   // Enter release, never instead of it.

@@ -23,6 +23,12 @@ inline constexpr std::uintptr_t kWmKeyUp = 257;
 inline constexpr std::uintptr_t kWmSysKeyDown = 260;
 inline constexpr std::uintptr_t kWmSysKeyUp = 261;
 
+enum class RemoveResult {
+  kRemoved,
+  kAlreadyGone,  // the handle is no longer a hook: the system removed it itself
+  kFailed,
+};
+
 // The window system's hook functions, behind an interface so the module's
 // logic runs in unit tests against a fake.
 class HookPlatform {
@@ -31,8 +37,11 @@ class HookPlatform {
   // Installs the low-level keyboard hook for all threads of the desktop;
   // returns 0 on failure.
   virtual HookId InstallKeyboardHook() = 0;
-  // false on failure.
-  virtual bool RemoveHook(HookId hook) = 0;
+  virtual RemoveResult RemoveHook(HookId hook) = 0;
+  // Time stamp, in the key events' own millisecond clock, of the last
+  // keyboard input the system received, as seen by a channel other than the
+  // hook; 0 where the platform has no such channel (its hook cannot be lost).
+  virtual std::uint32_t LastKeyboardInputTime() = 0;
   virtual std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                                      std::intptr_t lParam) = 0;
   // The modal "处理失败，请重新开启或重启电脑！" box; returns when it is closed.
@@ -55,6 +64,16 @@ void Attach(HookPlatform* platform, KeyUpTarget* target);
 
 void StartKeyHook();
 void StopKeyHook();
+
+// True when the installed hook has seen keys and then fell silent while the
+// system went on receiving keyboard input: the system has removed it behind
+// our back (Windows drops a low-level hook that times out too often, and
+// says nothing). A hook that has seen nothing since it was installed never
+// counts as lost, so a live hook is never reinstalled over and over.
+bool HookLooksLost();
+
+// Lets go of a lost hook without a message, so StartKeyHook installs anew.
+void ForgetLostHook();
 
 // The hook procedure: lParam is the address of a KeyEventRecord.
 std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lParam);

@@ -49,10 +49,12 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
   bool OnSetCursor(HWND under_cursor);
   void OnActivate(bool active);
   void OnDpiChanged(int dpi, const RECT& suggested);
+  void OnInput();
   void OnClose();
   void OnUnload();
   void OnDestroy();
 
+  void KillTimers();
   void SetAllChecks(int value);
   void ShowHelp();
 

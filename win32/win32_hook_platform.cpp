@@ -37,8 +37,33 @@ HookId Win32HookPlatform::InstallKeyboardHook() {
   return reinterpret_cast<HookId>(hook);
 }
 
-bool Win32HookPlatform::RemoveHook(HookId hook) {
-  return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != FALSE;
+RemoveResult Win32HookPlatform::RemoveHook(HookId hook) {
+  if (UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook))) return RemoveResult::kRemoved;
+  return GetLastError() == ERROR_INVALID_HOOK_HANDLE ? RemoveResult::kAlreadyGone
+                                                     : RemoveResult::kFailed;
+}
+
+namespace {
+
+RAWINPUTDEVICE KeyboardDevice(DWORD flags, HWND target) {
+  RAWINPUTDEVICE device{};
+  device.usUsagePage = 0x01;  // generic desktop controls
+  device.usUsage = 0x06;      // keyboard
+  device.dwFlags = flags;
+  device.hwndTarget = target;
+  return device;
+}
+
+}  // namespace
+
+bool Win32HookPlatform::WatchKeyboardInput(HWND window) {
+  RAWINPUTDEVICE device = KeyboardDevice(RIDEV_INPUTSINK, window);
+  return RegisterRawInputDevices(&device, 1, sizeof device) != FALSE;
+}
+
+void Win32HookPlatform::StopWatchingKeyboardInput() {
+  RAWINPUTDEVICE device = KeyboardDevice(RIDEV_REMOVE, nullptr);
+  RegisterRawInputDevices(&device, 1, sizeof device);
 }
 
 std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,

@@ -21,8 +21,17 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
 
   void SetOwner(HWND owner) { owner_ = owner; }
 
+  // Asks for every keystroke of the desktop as raw input (WM_INPUT) at
+  // `window`, even while it is in the background: the system's own view of
+  // the keyboard, against which a hook the system dropped shows up.
+  bool WatchKeyboardInput(HWND window);
+  void StopWatchingKeyboardInput();
+  // Called for each WM_INPUT with its message time.
+  void NoteKeyboardInput(DWORD time) { last_input_time_ = time; }
+
   HookId InstallKeyboardHook() override;
-  bool RemoveHook(HookId hook) override;
+  RemoveResult RemoveHook(HookId hook) override;
+  std::uint32_t LastKeyboardInputTime() override { return last_input_time_; }
   std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                              std::intptr_t lParam) override;
   void ShowFailureMessage() override;
@@ -32,6 +41,7 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
 
  private:
   HWND owner_;
+  std::uint32_t last_input_time_ = 0;
 };
 
 #pragma pop_macro("GetWindowText")

@@ -28,10 +28,11 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
     ++installs;
     return fail_install ? 0 : next_hook_id++;
   }
-  bool RemoveHook(HookId hook) override {
+  RemoveResult RemoveHook(HookId hook) override {
     removed.push_back(hook);
-    return !fail_remove;
+    return remove_result;
   }
+  std::uint32_t LastKeyboardInputTime() override { return system_input_time; }
   std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                              std::intptr_t lParam) override {
     next_calls.push_back({hook, nCode, wParam, lParam});
@@ -54,7 +55,8 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
   }
 
   bool fail_install = false;
-  bool fail_remove = false;
+  RemoveResult remove_result = RemoveResult::kRemoved;
+  std::uint32_t system_input_time = 0;
   HookId next_hook_id = 0x5000;
   std::intptr_t next_hook_result = 42;
   WindowId foreground = 0;
@@ -137,13 +139,22 @@ TEST_F(HookTest, FailedInstallIsReportedEachTickAndRetried) {
 
 TEST_F(HookTest, FailedRemovalIsReportedOnceAndTheHandleForgotten) {
   SystemHook::StartKeyHook();
-  platform.fail_remove = true;
+  platform.remove_result = RemoveResult::kFailed;
   SystemHook::StopKeyHook();
   EXPECT_EQ(platform.messages, 1);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
   SystemHook::StopKeyHook();
   EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
   EXPECT_EQ(platform.messages, 1);
+}
+
+TEST_F(HookTest, RemovingAHookTheSystemAlreadyDroppedIsSilent) {
+  SystemHook::StartKeyHook();
+  platform.remove_result = RemoveResult::kAlreadyGone;
+  SystemHook::StopKeyHook();
+  EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+  EXPECT_EQ(platform.messages, 0);
 }
 
 TEST_F(HookTest, WithoutPlatformNothingHappens) {
@@ -250,6 +261,95 @@ TEST_F(HookTest, NegativeCodesArePassedOnWithTheChainsResult) {
   EXPECT_TRUE(target.keys.empty());
   EXPECT_EQ(platform.next_calls,
             (std::vector<NextHookCall>{{SystemHook::HookHandle, -1, kWmKeyUp, lParam}}));
+}
+
+// The watchdog: the hook's view of the keyboard against the system's.
+class LostHookTest : public HookTest {
+ protected:
+  void SetUp() override {
+    HookTest::SetUp();
+    ShowWindow(7, std::u16string(kGame));
+    platform.system_input_time = 1000;  // keys typed before the game came to front
+    watch.Tick(kGame);
+    ASSERT_EQ(SystemHook::HookHandle, HookId{0x5000});
+  }
+  // A key press and release at `time`, as the system and, if `hooked`, the
+  // hook see it.
+  void Key(std::uint32_t time, bool hooked) {
+    platform.system_input_time = time;
+    if (!hooked) return;
+    KeyEventRecord event{65, 0x1E, 0, time, 0};
+    for (const std::uintptr_t message : {kWmKeyDown, kWmKeyUp}) {
+      SystemHook::KeyEventProc(0, message, reinterpret_cast<std::intptr_t>(&event));
+    }
+  }
+};
+
+TEST_F(LostHookTest, ADroppedHookIsReinstalledWithinOneTickAfterTheNextKey) {
+  Key(2000, true);
+  watch.Tick(kGame);
+  // The system drops the hook: the next key reaches the system only.
+  Key(5000, false);
+  watch.Tick(kGame);
+
+  EXPECT_EQ(platform.installs, 2);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0x5001});
+  EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
+  EXPECT_EQ(platform.messages, 0);
+
+  // The new hook sees the next Enter.
+  KeyEventRecord enter{13, 0x1C, 0, 5200, 0};
+  SystemHook::KeyEventProc(0, kWmKeyUp, reinterpret_cast<std::intptr_t>(&enter));
+  EXPECT_EQ(target.keys.back(), 13);
+}
+
+TEST_F(LostHookTest, ALiveHookIsLeftAlone) {
+  struct Case {
+    const char* name;
+    bool keys_flowing;
+  };
+  for (const Case c : {Case{"keys flowing", true}, Case{"quiet keyboard", false}}) {
+    SCOPED_TRACE(c.name);
+    for (std::uint32_t t = 2000; t < 4000; t += 40) {
+      if (c.keys_flowing) Key(t, true);
+      watch.Tick(kGame);
+    }
+    EXPECT_EQ(platform.installs, 1);
+    EXPECT_TRUE(platform.removed.empty());
+    EXPECT_EQ(SystemHook::HookHandle, HookId{0x5000});
+  }
+}
+
+TEST_F(LostHookTest, AHookThatHasSeenNothingIsNeverReinstalled) {
+  // Keys the system gets but the hook never sees (a game running with higher
+  // rights than the tool, say) must not make the hook flap.
+  for (std::uint32_t t = 2000; t < 4000; t += 300) {
+    Key(t, false);
+    watch.Tick(kGame);
+  }
+  EXPECT_EQ(platform.installs, 1);
+  EXPECT_TRUE(platform.removed.empty());
+
+  // Nor does a reinstalled hook that then sees nothing.
+  Key(4100, true);
+  Key(6000, false);
+  watch.Tick(kGame);
+  ASSERT_EQ(platform.installs, 2);
+  Key(8000, false);
+  watch.Tick(kGame);
+  Key(9000, false);
+  watch.Tick(kGame);
+  EXPECT_EQ(platform.installs, 2);
+}
+
+TEST_F(LostHookTest, OnlyWhileTheGameIsInFront) {
+  Key(2000, true);
+  ShowWindow(8, u"Notepad");
+  watch.Tick(kGame);
+  Key(5000, false);
+  watch.Tick(kGame);
+  EXPECT_EQ(platform.installs, 1);
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
 }
 
 }  // namespace

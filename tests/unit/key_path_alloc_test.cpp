@@ -48,7 +48,8 @@ TEST(KeyPathAllocation, KeysOtherThanEnterAllocateNothing) {
 class QuietPlatform : public HookPlatform, public ForegroundPlatform {
  public:
   HookId InstallKeyboardHook() override { return 7; }
-  bool RemoveHook(HookId) override { return true; }
+  RemoveResult RemoveHook(HookId) override { return RemoveResult::kRemoved; }
+  std::uint32_t LastKeyboardInputTime() override { return 0; }
   std::intptr_t CallNextHook(HookId, int, std::uintptr_t, std::intptr_t) override { return 0; }
   void ShowFailureMessage() override {}
   WindowId GetForegroundWindow() override { return 1; }
