@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes the release for players from the committed HEAD:
+#   dist/Velmora-<version>-win64.zip  Velmora.exe, the players' guide, SHA256SUMS
+# The exe is built twice, from two copies of the commit in different folders,
+# and the script fails unless both builds are byte-identical: players are
+# asked to trust a program that sees their keys, so anyone must be able to
+# rebuild it and get the same SHA-256.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cd "$root"
+
+if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
+  echo "package: note: uncommitted changes are not packaged; the release is built from HEAD" >&2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# build_copy FOLDER: exports HEAD into FOLDER and builds Velmora.exe there.
+build_copy() {
+  local folder=$1
+  mkdir -p "$folder"
+  git archive HEAD | tar -x -C "$folder"
+  cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$folder/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$folder/build" -j2 --target Velmora >/dev/null
+}
+
+first="$work/a"
+second="$work/another/folder/b"
+build_copy "$first"
+build_copy "$second"
+if ! cmp -s "$first/build/Velmora.exe" "$second/build/Velmora.exe"; then
+  echo "package: the two builds of HEAD differ; the release would not be reproducible:" >&2
+  cmp -l "$first/build/Velmora.exe" "$second/build/Velmora.exe" | head -n 20 >&2
+  exit 1
+fi
+echo "package: two builds in different folders are byte-identical"
+
+version=$(sed -n 's/^project(Velmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name="Velmora-$version-win64"
+mkdir -p dist
+rm -rf "dist/$name" "dist/$name.zip"
+mkdir "dist/$name"
+cp "$first/build/Velmora.exe" "dist/$name/"
+# Notepad on every Windows version reads UTF-8 with a BOM and CR LF.
+python3 - "docs/players-guide.zh-CN.md" "dist/$name/使用指南.txt" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read().replace("\n", "\r\n")
+open(sys.argv[2], "w", encoding="utf-8-sig", newline="").write(text)
+PY
+(cd "dist/$name" && sha256sum Velmora.exe 使用指南.txt > SHA256SUMS)
+
+# Fixed times and order, so the zip is as reproducible as the exe.
+python3 - "dist/$name" "dist/$name.zip" <<'PY'
+import os, sys, zipfile
+folder, target = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+    for entry in sorted(os.listdir(folder)):
+        info = zipfile.ZipInfo(entry, date_time=(2026, 1, 1, 0, 0, 0))
+        info.external_attr = 0o644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(folder, entry), "rb") as f:
+            z.writestr(info, f.read())
+PY
+echo "package: dist/$name.zip"
+cat "dist/$name/SHA256SUMS"
