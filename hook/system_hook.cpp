@@ -61,6 +61,8 @@ void StopKeyHook() {
 bool HookLooksLost() {
   if (g_platform == nullptr || HookHandle == 0 || !g_hook_seen_any) return false;
   const std::uint32_t system_time = g_platform->LastKeyboardInputTime();
+  // No second view of the keyboard (or none yet): nothing to compare with.
+  if (system_time == 0) return false;
   // Signed difference: the millisecond clock wraps after 49.7 days.
   return static_cast<std::int32_t>(system_time - g_hook_seen_time) > kLostHookSlackMs;
 }

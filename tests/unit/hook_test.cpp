@@ -342,6 +342,19 @@ TEST_F(LostHookTest, AHookThatHasSeenNothingIsNeverReinstalled) {
   EXPECT_EQ(platform.installs, 2);
 }
 
+TEST_F(LostHookTest, WithoutASecondViewOfTheKeyboardNothingIsLost) {
+  // A platform with no such view answers 0, whatever the key clock says:
+  // 24.8 days after boot the key times pass 2^31.
+  for (const std::uint32_t time : {2000u, 0x80000010u, 0xFFFFFF00u}) {
+    SCOPED_TRACE(time);
+    Key(time, true);
+    platform.system_input_time = 0;
+    watch.Tick(kGame);
+    EXPECT_EQ(platform.installs, 1);
+    EXPECT_EQ(SystemHook::HookHandle, HookId{0x5000});
+  }
+}
+
 TEST_F(LostHookTest, OnlyWhileTheGameIsInFront) {
   Key(2000, true);
   ShowWindow(8, u"Notepad");
