@@ -104,3 +104,14 @@ def fresh_velmora(wine):
     yield start
     for running in started:
         wine.stop(running.proc)
+
+
+@pytest.hookimpl(trylast=True)
+def pytest_collection_modifyitems(items):
+    """Tests that share a Velmora started for one DPI run together, so each
+    DPI starts one Velmora (pytest's own grouping splits tests parametrized
+    for a single DPI from the ones run at every DPI)."""
+    modules = {}
+    items.sort(key=lambda item: (
+        modules.setdefault(item.module.__name__, len(modules)),
+        getattr(item, "callspec", None) and item.callspec.params.get("form", 0) or 0))

@@ -7,7 +7,7 @@ import psutil
 import pytest
 
 from expected_window import WINDOW_CLASS
-from velmora_driver import Velmora, markup_run_pattern
+from velmora_driver import markup_run_pattern
 
 GAME_TITLE = "Starbound"
 WH_KEYBOARD_LL = 13
