@@ -122,30 +122,33 @@ def padded_title(fragment_start, length):
 
 LAST_FIT = TITLE_CHARS_READ - len(GAME_TITLE_FRAGMENT)
 
-
 # The title is read into a buffer of 255 characters: a fragment wholly within
 # the first 254 counts, one that reaches character 255 or lies beyond it is
-# cut off or never read.
-@pytest.mark.parametrize("fragment_start, length, typed", [
-    (LAST_FIT, TITLE_CHARS_READ, True),             # ends with character 254
-    (LAST_FIT, 300, True),                          # the same in a longer title
-    (LAST_FIT + 1, TITLE_CHARS_READ + 1, False),    # its last letter is character 255
-    (LAST_FIT + 5, 300, False),                     # crosses the end of the buffer
-    (280, 300, False),                              # wholly beyond it
-], ids=["ends-at-254", "ends-at-254-of-300", "ends-at-255", "crosses", "beyond"])
-def test_only_the_first_254_title_characters_are_read(wine, start_game, road, fragment_start,
-                                                      length, typed):
-    title = padded_title(fragment_start, length)
-    assert len(title) == length
+# cut off or never read. (fragment starts at, title length, markup typed)
+TITLE_BUFFER_CASES = {
+    "ends at 254": (LAST_FIT, TITLE_CHARS_READ, True),
+    "ends at 254 of 300": (LAST_FIT, 300, True),
+    "ends at 255": (LAST_FIT + 1, TITLE_CHARS_READ + 1, False),
+    "crosses 255": (LAST_FIT + 5, 300, False),
+    "wholly beyond": (280, 300, False),
+}
+
+
+def test_only_the_first_254_title_characters_are_read(wine, start_game, road):
     game = start_game("Notes")
-    game.set_title(title)
-    road.front(title)
-    wine.key("Return")
-    log = road.log(game)
-    if typed:
-        assert re.match(markup_run_pattern(1), log), repr(log)
-    else:
-        assert log == "\r"
+    wrong = {}
+    for case, (fragment_start, length, typed) in TITLE_BUFFER_CASES.items():
+        title = padded_title(fragment_start, length)
+        assert len(title) == length
+        game.set_title(title)
+        road.front(title)
+        before = game.received()
+        wine.key("Return")
+        got = road.log(game)[len(before):]
+        if bool(re.match(markup_run_pattern(1), got)) != typed or \
+                (not typed and got != "\r"):
+            wrong[case] = got
+    assert wrong == {}
 
 
 def test_enter_in_another_window_types_nothing_until_the_game_is_back(wine, start_game, road):

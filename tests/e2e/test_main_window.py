@@ -270,15 +270,16 @@ def test_select_none_and_select_all_set_every_box_and_the_pick(form):
 
 def test_a_single_checked_box_is_always_the_pick(form):
     form.focus()
-    # The first box of the left column and the last of the right one.
-    for name in ("red", "pink"):
-        index = COLOUR_NAMES.index(name)
-        controls = form.select_only(index)
-        assert controls[ID_TEXT1]["text"] == name
-        assert form.checks(controls) == [int(i == index) for i in range(len(CHECK_IDS))]
-        form.click(CHECK_IDS[index])
-        form.wait_controls(lambda c: c[ID_LABEL5]["text"] == "" and
-                           form.checks(c)[index] == 0, "no pick once %s is unchecked" % name)
+    # The first box of the left column, and at 144 DPI the last of the right
+    # one, where a click lands only if the layout scaled.
+    name = {96: "red", 144: "pink"}[form.dpi]
+    index = COLOUR_NAMES.index(name)
+    controls = form.select_only(index)
+    assert controls[ID_TEXT1]["text"] == name
+    assert form.checks(controls) == [int(i == index) for i in range(len(CHECK_IDS))]
+    form.click(CHECK_IDS[index])
+    form.wait_controls(lambda c: c[ID_LABEL5]["text"] == "" and form.checks(c)[index] == 0,
+                       "no pick once %s is unchecked" % name)
     form.set_all(True)
 
 

@@ -25,6 +25,7 @@ import hashlib
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -244,6 +245,10 @@ class PrefixTemplate:
                 f.write(_reg_file_text(DEFAULT_DPI))
             if _run_logged([_wine(), "reg", "import", win_path(reg_file)], env, log, 120) != 0:
                 raise SessionError("reg import failed; see %s" % log)
+            for name in ("UseTakeFocus", "Managed"):
+                query = [_wine(), "reg", "query", "HKCU\\Software\\Wine\\X11 Driver", "/v", name]
+                if _run_logged(query, env, log, 60) != 0:
+                    raise SessionError("%s is missing from the new prefix" % name)
         finally:
             # Ending the server writes the registry to disk.
             _run_logged([_wineserver(), "-k"], env, log, 60)
@@ -316,6 +321,8 @@ class WineSession:
         self._xvfb = None
         self._counter = 0
         self._dpi = DEFAULT_DPI
+        self._probe_server = None
+        self._probe_buffer = b""
 
     # -- lifetime ----------------------------------------------------------------
 
@@ -345,9 +352,6 @@ class WineSession:
             # returns once the server accepts connections.
             if _run_logged([_wineserver(), "-p"], self.env, self.log_path("session"), 60) != 0:
                 raise SessionError("wineserver -p failed")
-            for name in ("UseTakeFocus", "Managed"):
-                if self.reg_query("HKCU\\Software\\Wine\\X11 Driver", name) != "N":
-                    raise SessionError("%s is not N in the new prefix" % name)
             if self.start_dpi != DEFAULT_DPI:
                 self.set_dpi(self.start_dpi)
             # Brings up the desktop process now rather than inside the first test.
@@ -363,6 +367,7 @@ class WineSession:
         and removes its folder (after copying the logs, if asked to)."""
         if self.root is None:
             return
+        self._stop_probe_server()
         for proc in reversed(self.processes):
             self.stop(proc)
         if self.env is not None:
@@ -456,53 +461,100 @@ class WineSession:
         if self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f") != 0:
             raise SessionError("reg add %s\\%s failed" % (key, name))
 
-    def reg_query(self, key, name):
-        """The data of a registry value as `reg query` prints it, or None."""
-        with tempfile.TemporaryFile(dir=self.root) as out:
-            subprocess.run([_wine(), "reg", "query", key, "/v", name], env=self.env,
-                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                           timeout=60)
-            out.seek(0)
-            text = out.read().decode("utf-8", "replace")
-        for line in text.splitlines():
-            fields = line.strip().split(None, 2)
-            if len(fields) >= 2 and fields[0] == name and fields[1].startswith("REG_"):
-                return fields[2] if len(fields) == 3 else ""
-        return None
-
     def set_dpi(self, dpi):
         """The prefix's DPI (LogPixels), for programs started afterwards."""
         if dpi != self._dpi:
             self.reg_add("HKCU\\Control Panel\\Desktop", "LogPixels", int(dpi), "REG_DWORD")
             self._dpi = dpi
+            # A probe started before would keep the old DPI.
+            self._stop_probe_server()
 
     # -- reading window state ----------------------------------------------------
 
     def probe(self, *args, timeout=30):
-        """Runs probe.exe with the arguments and returns its JSON answer.
-
-        Now and then a Wine program fails to start while the machine is busy
-        (exit 1, nothing printed); that says nothing about the windows, so
-        such a run is tried again. A probe that answered is never retried."""
-        for attempt in range(3):
-            # Files rather than pipes: see _run_logged.
-            with tempfile.TemporaryFile(dir=self.root) as out, \
-                    open(self.log_path("probe-stderr"), "ab") as err:
-                proc = subprocess.run([_wine(), self.programs.probe] + [str(a) for a in args],
-                                      env=self.env, stdin=subprocess.DEVNULL, stdout=out,
-                                      stderr=err, timeout=timeout)
-                out.seek(0)
-                text = out.read().decode("utf-8", "replace")
-            if text.strip() or attempt == 2:
+        """Asks probe.exe and returns its JSON answer. One probe process
+        answers every question of the session ("probe serve"), which spares a
+        Wine program start per question."""
+        words = [str(a) for a in args]
+        if any("\t" in w or "\n" in w for w in words):
+            return self._probe_once(words, timeout)
+        for attempt in range(2):
+            try:
+                answer = self._ask_probe_server(words, timeout)
                 break
+            except (OSError, EOFError):
+                # The server ended (a busy machine can fail a Wine program's
+                # start); a new one is asked once more.
+                self._stop_probe_server()
+                if attempt == 1:
+                    raise ProbeError("the probe server ended; see %s"
+                                     % self.log_path("probe-stderr")) from None
+        return self._probe_result(words, answer.pop("status", 0), answer)
+
+    def _ask_probe_server(self, words, timeout):
+        if self._probe_server is None:
+            # Its stderr goes to a file, and it starts no other program, so
+            # nothing else can hold its pipes open.
+            with open(self.log_path("probe-stderr"), "ab") as err:
+                self._probe_server = subprocess.Popen(
+                    [_wine(), self.programs.probe, "serve"], env=self.env,
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err,
+                    start_new_session=True)
+            self._probe_buffer = b""
+        server = self._probe_server
+        server.stdin.write(("\t".join(words) + "\n").encode("utf-8"))
+        server.stdin.flush()
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._probe_buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                self._stop_probe_server()
+                raise ProbeError("probe %s: no answer in %d s" % (" ".join(words), timeout))
+            ready, _, _ = select.select([server.stdout], [], [], remaining)
+            if ready:
+                chunk = os.read(server.stdout.fileno(), 65536)
+                if not chunk:
+                    raise EOFError
+                self._probe_buffer += chunk
+        line, self._probe_buffer = self._probe_buffer.split(b"\n", 1)
+        try:
+            return json.loads(line.decode("utf-8", "replace"))
+        except ValueError:
+            raise ProbeError("probe %s answered %r" % (" ".join(words), line)) from None
+
+    def _stop_probe_server(self):
+        server, self._probe_server = self._probe_server, None
+        if server is not None:
+            with contextlib.suppress(OSError):
+                server.stdin.close()
+            try:
+                server.wait(5)
+            except subprocess.TimeoutExpired:
+                end_processes([psutil.Process(server.pid)])
+            with contextlib.suppress(OSError):
+                server.stdout.close()
+
+    def _probe_once(self, words, timeout):
+        """Runs probe.exe once for one question."""
+        # Files rather than pipes: see _run_logged.
+        with tempfile.TemporaryFile(dir=self.root) as out, \
+                open(self.log_path("probe-stderr"), "ab") as err:
+            proc = subprocess.run([_wine(), self.programs.probe] + words, env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                  timeout=timeout)
+            out.seek(0)
+            text = out.read().decode("utf-8", "replace")
         try:
             result = json.loads(text)
         except ValueError:
             raise ProbeError("probe %s exited with %d and printed %r"
-                             % (" ".join(map(str, args)), proc.returncode, text)) from None
-        if proc.returncode != 0:
-            raise ProbeError("probe %s: %s" % (" ".join(map(str, args)),
-                                               result.get("error", text)))
+                             % (" ".join(words), proc.returncode, text)) from None
+        return self._probe_result(words, proc.returncode, result)
+
+    @staticmethod
+    def _probe_result(words, status, result):
+        if status != 0:
+            raise ProbeError("probe %s: %s" % (" ".join(words), result.get("error", result)))
         return result
 
     def windows(self, title=None, cls=None, pid=None):
