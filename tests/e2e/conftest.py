@@ -32,13 +32,18 @@ def check_keys_reach_a_program(session):
     a focused Wine program in order, and the stand-in game logs exactly what
     it received. Without this every road test would fail for the wrong reason."""
     game = session.start_game("key check")
-    session.focus("key check")
+    foreground = session.focus("key check")
+    window = session.probe("window", "hwnd:%d" % game.hwnd)
+    if (foreground["hwnd"], window["focus_id"], window["focus_class"].lower()) != \
+            (game.hwnd, wine_harness.StandinGame.EDIT_ID, "edit"):
+        raise wine_harness.SessionError("the stand-in game's edit control lacks the focus: %r"
+                                        % window)
     session.type_keys("ok")
     session.key("Return")
     session.wait_until(lambda: game.received() == "ok\r", 20,
                        what="the stand-in game to receive 'ok' and Enter (it has %r)"
                        % game.received())
-    if game.close() != 0:
+    if game.close() != 0 or session.probe("exists", "hwnd:%d" % game.hwnd)["exists"]:
         raise wine_harness.SessionError("the stand-in game did not end cleanly")
 
 

@@ -192,10 +192,14 @@ def assert_drawn_in(pixels, expected, what, palette=tuple(CAPTION_RGB.values()))
 def test_captions_and_links_are_drawn_in_their_colours(form):
     wine = form.session
     wine.move_pointer(0, 0)  # nothing may show a hover state
-    frame = form.window()["window_rect"]
+    window = form.window()
+    frame = window["window_rect"]
     image = wine.steady_screenshot(frame)
     image.save(os.path.join(output_dir(), "velmora-%ddpi.png" % form.dpi))
     assert image.size == (frame["width"], frame["height"])
+    # The title bar is part of the picture: the client area starts below the
+    # window's top edge.
+    assert window["client_origin"]["y"] > frame["top"]
     controls = form.controls()
 
     def area(rect, left_skip=0, width=None):

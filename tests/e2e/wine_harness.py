@@ -6,7 +6,7 @@ tests, the headless demo and the benchmarks alike. Plain Python, no pytest:
     exes = built_programs()
     with WineSession() as wine:                       # Xvfb + a fresh prefix
         velmora = wine.start(exes.velmora)            # a psutil.Popen
-        window = wine.find_window(cls="VelmoraForm1", pid=velmora.pid)
+        window = wine.find_window(cls="VelmoraForm1", proc=velmora)
         game = wine.start_game("Starbound")           # stand-in that logs its keys
         wine.focus("Starbound")
         wine.key("Return")
