@@ -10,4 +10,4 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench -j2 --target core_bench
 build/bench/bench/core_bench
 "$root/scripts/build.sh" --win-only
-python3 tests/e2e/load_test.py "$@"
+/usr/bin/python3 tests/e2e/load_test.py "$@"

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1; then
   echo "run: no X display; running the headless demo on a virtual one"
-  exec python3 "$root/tests/e2e/demo.py"
+  exec /usr/bin/python3 "$root/tests/e2e/demo.py"
 fi
 
 # A prefix of the tool's own, so the user's default one is left as it is.

@@ -7,7 +7,12 @@ packages=(
   cmake ninja-build g++ python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei
+  wine wine64 xvfb xauth xdotool x11-utils fonts-wqy-microhei
+  nlohmann-json3-dev
+  # The end-to-end harness: pytest, processes, the virtual display, the exe's
+  # resources and screenshots.
+  python3-pytest python3-pytest-timeout python3-psutil python3-pyvirtualdisplay
+  python3-pefile python3-pil
 )
 
 missing=()

@@ -15,25 +15,16 @@ VELMORA_PROBE_EXE, by default the ones under build/win/ of the repository.
 import json
 import os
 import re
-import shutil
 import sys
-import tempfile
-import time
 
 sys.dont_write_bytecode = True
 
-import wine_session  # noqa: E402
-from chat_road_support import (PALETTE_NAMES, WATCH_SETTLE_SECONDS,  # noqa: E402
-                               Velmora, bring_to_front)
+import wine_harness  # noqa: E402
+from expected_window import COLOUR_NAMES, WINDOW_TITLE  # noqa: E402
+from velmora_driver import Velmora, bring_game_to_front  # noqa: E402
 
 GAME_TITLE = "Starbound - demo"
 CHAT_LINES = ["hello", "gg wp", "see you at the outpost"]
-REPO_ROOT = os.environ.get("VELMORA_REPO_ROOT") or os.path.abspath(
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-
-def exe_paths():
-    return wine_session.built_exe_paths(REPO_ROOT, "demo")
 
 
 def shown(text):
@@ -46,9 +37,7 @@ def run(session, screenshot_path):
           flush=True)
     Velmora.start(session)
     game = session.start_game(GAME_TITLE)
-    bring_to_front(session, GAME_TITLE)
-    # The tool looks at the window in front every 100 ms.
-    time.sleep(WATCH_SETTLE_SECONDS)
+    bring_game_to_front(session, GAME_TITLE)
 
     for line in CHAT_LINES:
         print("demo: typing %s and Enter" % shown(line), flush=True)
@@ -65,15 +54,13 @@ def run(session, screenshot_path):
 
     # Velmora in front of the game so both show; the chat stays visible at
     # the game's top left.
-    bring_to_front(session, "Velmora")
-    # Time for the raised window to repaint before the picture is taken.
-    time.sleep(0.3)
+    session.focus(WINDOW_TITLE)
     os.makedirs(os.path.dirname(screenshot_path), exist_ok=True)
-    session.screenshot(screenshot_path)
+    session.steady_screenshot(None).save(screenshot_path)
     print("screenshot: %s" % screenshot_path)
 
     found = re.fullmatch(pattern, received)
-    if not found or any(name not in PALETTE_NAMES for name in found.groups()):
+    if not found or any(name not in COLOUR_NAMES for name in found.groups()):
         print("demo: FAILED: expected each line, its Enter and a colour markup")
         return 1
     print("demo: each Enter was followed by a colour markup: %s"
@@ -82,21 +69,10 @@ def run(session, screenshot_path):
 
 
 def main():
-    paths = exe_paths()
-    screenshot_path = os.path.join(REPO_ROOT, "build", "demo", "velmora-demo.png")
-    state_dir = tempfile.mkdtemp(prefix="velmora-demo-")
-    state_file = os.path.join(state_dir, "wine-session.json")
-    session = None
-    try:
-        print("demo: setting up a virtual display and a Wine prefix ...", flush=True)
-        wine_session.setup(state_file, probe_exe=paths["probe_exe"])
-        session = wine_session.attach(state_file, **paths)
+    screenshot_path = os.path.join(wine_harness.REPO_ROOT, "build", "demo", "velmora-demo.png")
+    print("demo: setting up a virtual display and a Wine prefix ...", flush=True)
+    with wine_harness.WineSession() as session:
         return run(session, screenshot_path)
-    finally:
-        if session is not None:
-            session.close()
-        wine_session.cleanup(state_file)
-        shutil.rmtree(state_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,29 @@ PALETTE = [
     ("pink", "Pink - 粉红", 1335),
 ]
 COLOUR_NAMES = [name for name, _, _ in PALETTE]
+
+# The colour each check box caption is drawn in, as (red, green, blue).
+CAPTION_RGB = {
+    "red": (0xFF, 0x00, 0x00),
+    "orange": (0xFF, 0x5A, 0x00),
+    "yellow": (0xFF, 0xFF, 0x00),
+    "green": (0x00, 0x80, 0x00),
+    "blue": (0x00, 0x00, 0xFF),
+    "indigo": (0x4B, 0x00, 0x82),
+    "violet": (0xEE, 0x82, 0xEE),
+    "black": (0x00, 0x00, 0x00),
+    "white": (0xFF, 0xFF, 0xFF),
+    "magenta": (0xFF, 0x00, 0xFF),
+    "darkmagenta": (0x8B, 0x00, 0x8B),
+    "cyan": (0x00, 0xFF, 0xFF),
+    "darkcyan": (0x00, 0x8B, 0x8B),
+    "cornflowerblue": (0x64, 0x95, 0xED),
+    "gray": (0x80, 0x80, 0x80),
+    "lightgray": (0xD3, 0xD3, 0xD3),
+    "darkgray": (0xA9, 0xA9, 0xA9),
+    "darkgreen": (0x00, 0x64, 0x00),
+    "pink": (0xFF, 0xC0, 0xCB),
+}
 CHECK_IDS = [ID_CHECK1 + i for i in range(len(PALETTE))]
 
 
@@ -72,8 +95,10 @@ LAYOUT = [
 ]
 LINK_IDS = [ID_LABEL1, ID_LABEL2, ID_LABEL3, ID_LABEL4]
 
-# The link labels are drawn in 9-point 宋体 with the GB2312 character set.
+# The link labels are drawn in 9-point 宋体 with the GB2312 character set,
+# underlined, in blue.
 LINK_FONT = ("宋体", 9, 134)
+LINK_RGB = (0x00, 0x00, 0xFF)
 
 TAB_ORDER = [ID_COMMAND1, ID_COMMAND2] + CHECK_IDS + [ID_COMMAND3]
 
@@ -99,3 +124,13 @@ LINK_URLS = {
 def px(twips, dpi):
     """Twips to pixels at `dpi`, rounded half up as the window's MulDiv does."""
     return (twips * dpi + 720) // 1440
+
+
+# The game's window is known by this fragment of its title, matched with its
+# case, anywhere within the first 254 characters: the title is read into a
+# buffer of 255 characters, the last of them the terminating NUL.
+GAME_TITLE_FRAGMENT = "Starbound"
+TITLE_CHARS_READ = 254
+
+# What an Enter release in the game types: the chat markup of one colour.
+MARKUP_FORMAT = "^%s;"

@@ -15,41 +15,31 @@ Wine, the hook and the game take to work through a burst of input.
 
     python3 tests/e2e/load_test.py [--rounds N] [--lines N] [--delay-ms MS]
 
-The session comes from VELMORA_WINE_STATE when that names a running one;
-otherwise a session of its own is set up and removed at the end. The
-programs come from VELMORA_EXE, VELMORA_STANDIN_GAME_EXE and
+The run has a Wine session of its own (wine_harness), removed at the end.
+The programs come from VELMORA_EXE, VELMORA_STANDIN_GAME_EXE and
 VELMORA_PROBE_EXE, by default the ones under build/win/ of the repository.
 """
 
 import argparse
-import os
 import random
 import re
-import shutil
 import statistics
 import string
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
 
-import wine_session  # noqa: E402
-from chat_road_support import (END_CHAR, END_KEY, FORM_CLASS, PALETTE_NAMES,  # noqa: E402
-                               WATCH_SETTLE_SECONDS, Velmora, bring_to_front)
+import wine_harness  # noqa: E402
+from expected_window import COLOUR_NAMES as PALETTE_NAMES  # noqa: E402
+from velmora_driver import END_CHAR, END_KEY, Velmora, bring_game_to_front  # noqa: E402
 
 GAME_TITLE = "Starbound - load"
 LETTERS_PER_LINE = 19
-REPO_ROOT = os.environ.get("VELMORA_REPO_ROOT") or os.path.abspath(
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 class RunFailed(Exception):
     pass
-
-
-def exe_paths():
-    return wine_session.built_exe_paths(REPO_ROOT, "load_test")
 
 
 def chat_lines(count):
@@ -116,8 +106,7 @@ def one_run(session, lines, keys, with_hook, delay_ms, timeout):
     velmora = Velmora.start(session) if with_hook else None
     game = session.start_game(GAME_TITLE)
     try:
-        bring_to_front(session, GAME_TITLE)
-        time.sleep(WATCH_SETTLE_SECONDS)
+        bring_game_to_front(session, GAME_TITLE)
         # One Enter first shows the hook is in (or, without the tool, that
         # nothing answers), before anything is timed.
         session.key("Return", END_KEY)
@@ -149,7 +138,7 @@ def one_run(session, lines, keys, with_hook, delay_ms, timeout):
         if velmora is not None:
             # Closed as a user would, so the next run finds no hook left.
             try:
-                session.probe("close", FORM_CLASS)
+                velmora.post_close()
                 velmora.proc.wait(15)
             except Exception:
                 pass
@@ -167,51 +156,36 @@ def main(argv):
                         help="xdotool's delay between keys (default 0)")
     args = parser.parse_args(argv[1:])
 
-    paths = exe_paths()
     lines = chat_lines(args.lines)
     keys = [key for line in lines for key in list(line) + ["Return"]] + [END_KEY]
     keystrokes = len(keys) - 1
     timeout = 120 + keystrokes * (0.05 + args.delay_ms / 1000.0)
 
-    own_state_dir = None
-    state_file = os.environ.get("VELMORA_WINE_STATE")
-    if not (state_file and os.path.exists(state_file)):
-        own_state_dir = tempfile.mkdtemp(prefix="velmora-load-")
-        state_file = os.path.join(own_state_dir, "wine-session.json")
-        print("load_test: setting up a Wine session ...", flush=True)
-        wine_session.setup(state_file, probe_exe=paths["probe_exe"])
-    session = None
     results = []
     failed = None
-    try:
-        session = wine_session.attach(state_file, **paths)
+    print("load_test: setting up a Wine session ...", flush=True)
+    with wine_harness.WineSession() as session:
         print("load_test: %d keystrokes per run (%d lines of %d letters + Enter), "
               "xdotool delay %d ms, %d rounds"
               % (keystrokes, len(lines), LETTERS_PER_LINE, args.delay_ms, args.rounds),
               flush=True)
-        for number in range(1, args.rounds + 1):
-            # Alternating which goes first keeps a slow drift of the machine
-            # from favouring one side.
-            order = (True, False) if number % 2 else (False, True)
-            times = {}
-            for with_hook in order:
-                seconds, added = one_run(session, lines, keys, with_hook, args.delay_ms,
-                                         timeout)
-                times[with_hook] = (seconds, added)
-            with_s, added = times[True]
-            without_s, _ = times[False]
-            results.append((with_s, without_s, added))
-            print("round %d: with hook %.2f s (%d markup characters added), "
-                  "without %.2f s, ratio %.2f"
-                  % (number, with_s, added, without_s, with_s / without_s), flush=True)
-    except RunFailed as e:
-        failed = str(e)
-    finally:
-        if session is not None:
-            session.close()
-        if own_state_dir:
-            wine_session.cleanup(state_file)
-            shutil.rmtree(own_state_dir, ignore_errors=True)
+        try:
+            for number in range(1, args.rounds + 1):
+                # Alternating which goes first keeps a slow drift of the
+                # machine from favouring one side.
+                order = (True, False) if number % 2 else (False, True)
+                times = {}
+                for with_hook in order:
+                    times[with_hook] = one_run(session, lines, keys, with_hook,
+                                               args.delay_ms, timeout)
+                with_s, added = times[True]
+                without_s, _ = times[False]
+                results.append((with_s, without_s, added))
+                print("round %d: with hook %.2f s (%d markup characters added), "
+                      "without %.2f s, ratio %.2f"
+                      % (number, with_s, added, without_s, with_s / without_s), flush=True)
+        except RunFailed as e:
+            failed = str(e)
 
     if failed:
         print("load_test: FAILED: %s" % failed)
