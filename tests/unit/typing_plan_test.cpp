@@ -161,6 +161,10 @@ class FakeServer {
     if (typing_down_.count(keycode)) return;  // XTEST ignores a press of a key it holds
     typing_down_.insert(keycode);
     core_down_.insert(keycode);
+    const std::vector<int>& lock_keys = map_.modifiers[kLockIndex];
+    if (std::find(lock_keys.begin(), lock_keys.end(), keycode) != lock_keys.end()) {
+      locked_ ^= kLockMask;  // Caps Lock toggles on each press
+    }
     if (IsModifier(keycode)) return;
     // Groups beyond the first wrap onto the first for keys that have only one.
     const bool one_group = map_.At(keycode, 2) == kNoSymbol && map_.At(keycode, 3) == kNoSymbol;
