@@ -13,6 +13,8 @@ packages=(
   # resources and screenshots.
   python3-pytest python3-pytest-timeout python3-psutil python3-pyvirtualdisplay
   python3-pefile python3-pil
+  # The Linux build's X11 backends: XInput 2 and XTEST.
+  libx11-dev libxi-dev libxtst-dev
 )
 
 missing=()
