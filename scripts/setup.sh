@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
   wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei
+  libx11-dev libxi-dev libxtst-dev
 )
 
 missing=()

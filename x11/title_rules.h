@@ -31,7 +31,7 @@ class WindowPropertySource {
   // (no EWMH window manager), 0 when it says no window is active.
   virtual std::optional<WindowId> ActiveWindow() = 0;
   // The raw input focus: a window, kFocusNone or kFocusPointerRoot.
-  virtual WindowId InputFocus() = 0;
+  virtual WindowId FocusedWindow() = 0;
   // nullopt when the window is gone.
   virtual std::optional<WindowId> Parent(WindowId window) = 0;
   // Whether a window manager marked the window as a managed client (WM_STATE).

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "injector.h"
+#include "keystroke_script.h"
+#include "palette.h"
+#include "typing_plan.h"
+
+namespace velmora {
+namespace {
+
+// Keysyms as X defines them.
+constexpr Keysym kShiftL = 0xffe1, kShiftR = 0xffe2, kControlL = 0xffe3, kAltL = 0xffe9,
+                 kCapsLock = 0xffe5, kNumLock = 0xff7f, kSuperL = 0xffeb,
+                 kLevel3Shift = 0xfe03, kReturn = 0xff0d, kDeadCircumflex = 0xfe52,
+                 kDeadDiaeresis = 0xfe57, kDeadAcute = 0xfe51, kCcedilla = 0xe7,
+                 kDegree = 0xb0, kPlusMinus = 0xb1;
+
+// Keycodes of the evdev rules every desktop X server uses.
+constexpr int kShiftKey = 50, kShiftRKey = 62, kControlKey = 37, kAltKey = 64,
+              kCapsKey = 66, kNumLockKey = 77, kSuperKey = 133, kAltGrKey = 108;
+
+constexpr int kKeysymsPerKeycode = 7;  // what Xorg and Xvfb report
+
+struct Layout {
+  const char* name;
+  KeyboardMap map;
+};
+
+void Put(KeyboardMap& map, int keycode, std::vector<Keysym> row) { map.SetRow(keycode, row); }
+
+KeyboardMap EmptyMap() {
+  KeyboardMap map;
+  map.min_keycode = 8;
+  map.keysyms_per_keycode = kKeysymsPerKeycode;
+  map.keysyms.assign(static_cast<std::size_t>(248 * kKeysymsPerKeycode), kNoSymbol);
+  Put(map, kShiftKey, {kShiftL});
+  Put(map, kShiftRKey, {kShiftR});
+  Put(map, kControlKey, {kControlL});
+  Put(map, kAltKey, {kAltL});
+  Put(map, kCapsKey, {kCapsLock});
+  Put(map, kNumLockKey, {kNumLock});
+  Put(map, kSuperKey, {kSuperL});
+  Put(map, kAltGrKey, {kLevel3Shift});
+  Put(map, 36, {kReturn});
+  map.modifiers[kShiftIndex] = {kShiftKey, kShiftRKey};
+  map.modifiers[kLockIndex] = {kCapsKey};
+  map.modifiers[kControlIndex] = {kControlKey};
+  map.modifiers[kMod1Index] = {kAltKey};
+  map.modifiers[kMod2Index] = {kNumLockKey};
+  map.modifiers[kMod4Index] = {kSuperKey};
+  map.modifiers[kMod5Index] = {kAltGrKey};
+  return map;
+}
+
+// The three letter rows by keycode, top row from 24, home row from 38,
+// bottom row from 52.
+void PutLetters(KeyboardMap& map, const std::string& top, const std::string& home,
+                const std::string& bottom) {
+  auto row = [&map](int first, const std::string& letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const auto lower = static_cast<Keysym>(letters[i]);
+      Put(map, first + static_cast<int>(i), {lower, lower - 0x20, lower, lower - 0x20});
+    }
+  };
+  row(24, top);
+  row(38, home);
+  row(52, bottom);
+}
+
+KeyboardMap UsMap() {
+  KeyboardMap map = EmptyMap();
+  PutLetters(map, "qwertyuiop", "asdfghjkl", "zxcvbnm");
+  Put(map, 15, {'6', '^', '6', '^'});
+  Put(map, 47, {';', ':', ';', ':'});
+  return map;
+}
+
+// AZERTY: the caret key gives dead_circumflex; a plain caret only with AltGr
+// on the 9 key (third level, column 4 of the core row).
+KeyboardMap FrenchMap() {
+  KeyboardMap map = EmptyMap();
+  PutLetters(map, "azertyuiop", "qsdfghjklm", "wxcvbn");
+  Put(map, 34, {kDeadCircumflex, kDeadDiaeresis, kDeadCircumflex, kDeadDiaeresis});
+  Put(map, 18, {kCcedilla, '9', kCcedilla, '9', '^', kPlusMinus});
+  Put(map, 59, {';', '.', ';', '.'});
+  return map;
+}
+
+// QWERTZ: the caret key left of 1 gives dead_circumflex; ; is Shift+comma.
+KeyboardMap GermanMap() {
+  KeyboardMap map = EmptyMap();
+  PutLetters(map, "qwertzuiop", "asdfghjkl", "yxcvbnm");
+  Put(map, 49, {kDeadCircumflex, kDegree, kDeadCircumflex, kDegree});
+  Put(map, 21, {kDeadAcute, 0xfe50, kDeadAcute, 0xfe50});
+  Put(map, 59, {',', ';', ',', ';'});
+  return map;
+}
+
+std::vector<Layout> Layouts() {
+  return {{"us", UsMap()}, {"fr", FrenchMap()}, {"de", GermanMap()}};
+}
+
+// Plays the steps as an X server with one XTEST keyboard would, and types
+// what the focused client would read. Everything a plan must never do is
+// noted as a fault.
+class FakeServer {
+ public:
+  FakeServer(KeyboardMap map, KeyboardState state)
+      : map_(std::move(map)), locked_(state.locked_modifiers), group_(state.group) {
+    core_down_.insert(state.keys_down.begin(), state.keys_down.end());
+    typing_down_.insert(state.keys_down_on_typing_device.begin(),
+                        state.keys_down_on_typing_device.end());
+  }
+
+  void Run(const std::vector<TypingStep>& steps) {
+    for (const TypingStep& step : steps) {
+      switch (step.kind) {
+        case TypingStep::Kind::kBind: map_.SetRow(step.keycode, step.row); break;
+        case TypingStep::Kind::kPress: Press(step.keycode); break;
+        case TypingStep::Kind::kRelease: Release(step.keycode); break;
+        case TypingStep::Kind::kLockModifiers:
+          locked_ = step.locked ? (locked_ | step.mask) : (locked_ & ~step.mask);
+          break;
+      }
+    }
+  }
+
+  KeyboardState State() const {
+    KeyboardState state;
+    state.keys_down.assign(core_down_.begin(), core_down_.end());
+    state.keys_down_on_typing_device.assign(typing_down_.begin(), typing_down_.end());
+    state.locked_modifiers = locked_;
+    state.group = group_;
+    return state;
+  }
+
+  const KeyboardMap& map() const { return map_; }
+  std::u32string typed;
+  std::vector<std::string> faults;
+
+ private:
+  bool Held(int modifier) const {
+    const std::vector<int>& keys = map_.modifiers[static_cast<std::size_t>(modifier)];
+    return std::any_of(keys.begin(), keys.end(),
+                       [this](int k) { return core_down_.count(k) != 0; });
+  }
+
+  bool IsModifier(int keycode) const {
+    for (const auto& keys : map_.modifiers) {
+      if (std::find(keys.begin(), keys.end(), keycode) != keys.end()) return true;
+    }
+    return false;
+  }
+
+  void Press(int keycode) {
+    if (typing_down_.count(keycode)) return;  // XTEST ignores a press of a key it holds
+    typing_down_.insert(keycode);
+    core_down_.insert(keycode);
+    if (IsModifier(keycode)) return;
+    // Groups beyond the first wrap onto the first for keys that have only one.
+    const bool one_group = map_.At(keycode, 2) == kNoSymbol && map_.At(keycode, 3) == kNoSymbol;
+    const int group_column = (group_ != 0 && !one_group) ? 2 : 0;
+    Keysym keysym = map_.At(keycode, group_column + (Held(kShiftIndex) ? 1 : 0));
+    if (keysym == kNoSymbol) keysym = map_.At(keycode, group_column);
+    if ((locked_ & kLockMask) && keysym >= 'a' && keysym <= 'z') keysym -= 0x20;
+    if (keysym == kNoSymbol) faults.push_back("pressed a key with no symbol");
+    if (IsDeadKeysym(keysym)) faults.push_back("pressed a dead key");
+    if (keysym == kReturn) faults.push_back("pressed Return");
+    if (Held(kControlIndex) || Held(kMod1Index) || Held(kMod4Index)) {
+      faults.push_back("typed a character as a shortcut");
+    }
+    typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xffffff)
+                                         : static_cast<char32_t>(keysym));
+  }
+
+  void Release(int keycode) {
+    // The server ignores XTEST's release of a key that XTEST does not hold.
+    if (!typing_down_.count(keycode)) return;
+    typing_down_.erase(keycode);
+    core_down_.erase(keycode);
+  }
+
+  KeyboardMap map_;
+  std::set<int> core_down_;
+  std::set<int> typing_down_;
+  unsigned locked_;
+  int group_;
+};
+
+std::u16string CharsOf(const std::string& script) {
+  const KeystrokeChars chars = ReadKeystrokeScript(script);
+  EXPECT_TRUE(chars.ok()) << script;
+  return chars.chars;
+}
+
+std::u32string U32(const std::u16string& s) { return std::u32string(s.begin(), s.end()); }
+
+struct HeldCase {
+  const char* what;
+  KeyboardState state;
+  KeyboardState expected_after;
+};
+
+std::vector<HeldCase> HeldCases() {
+  KeyboardState none;
+  KeyboardState alt_by_xtest;  // xdotool keydown alt
+  alt_by_xtest.keys_down = {kAltKey};
+  alt_by_xtest.keys_down_on_typing_device = {kAltKey};
+  KeyboardState alt_by_hand;  // the user's own Alt, still down after Alt+Enter
+  alt_by_hand.keys_down = {kAltKey};
+  KeyboardState ctrl_shift_by_hand;
+  ctrl_shift_by_hand.keys_down = {kControlKey, kShiftKey};
+  KeyboardState caps_locked;
+  caps_locked.locked_modifiers = kLockMask;
+  KeyboardState caps_key_down_and_locked;
+  caps_key_down_and_locked.keys_down = {kCapsKey};
+  caps_key_down_and_locked.locked_modifiers = kLockMask;
+  KeyboardState super_and_altgr_by_xtest;
+  super_and_altgr_by_xtest.keys_down = {kSuperKey, kAltGrKey};
+  super_and_altgr_by_xtest.keys_down_on_typing_device = {kSuperKey, kAltGrKey};
+  return {
+      {"nothing held", none, none},
+      {"Alt held through XTEST", alt_by_xtest, alt_by_xtest},
+      // Let go on the core keyboard: XTEST cannot hold it for the user.
+      {"Alt held on another keyboard", alt_by_hand, none},
+      {"Control and Shift held on another keyboard", ctrl_shift_by_hand, none},
+      {"Caps Lock on", caps_locked, caps_locked},
+      // Pressing Caps Lock to let go of it would switch the lock off.
+      {"Caps Lock key down and locked", caps_key_down_and_locked, caps_key_down_and_locked},
+      {"Super and AltGr held through XTEST", super_and_altgr_by_xtest, super_and_altgr_by_xtest},
+  };
+}
+
+std::vector<int> Sorted(std::vector<int> keys) {
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void ExpectSameState(const KeyboardState& actual, const KeyboardState& expected,
+                     const std::string& where) {
+  EXPECT_EQ(Sorted(actual.keys_down), Sorted(expected.keys_down)) << where;
+  EXPECT_EQ(Sorted(actual.keys_down_on_typing_device),
+            Sorted(expected.keys_down_on_typing_device))
+      << where;
+  EXPECT_EQ(actual.locked_modifiers, expected.locked_modifiers) << where;
+}
+
+// The markup arrives exactly on every layout, whatever is held, never
+// through a dead key or as a shortcut, and the map ends as it was found.
+TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
+  for (const Layout& layout : Layouts()) {
+    for (const HeldCase& held : HeldCases()) {
+      const std::string where = std::string(layout.name) + ", " + held.what;
+      FakeServer server(layout.map, held.state);
+      const TypingPlan plan = PlanTyping(server.map(), held.state, CharsOf("{^}red{;}"), {});
+      ASSERT_TRUE(plan.ok) << where;
+      server.Run(plan.steps);
+      EXPECT_EQ(server.typed, U"^red;") << where;
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+      ExpectSameState(server.State(), held.expected_after, where);
+
+      server.Run(PlanRestore(server.map(), plan.bindings));
+      EXPECT_EQ(server.map().keysyms, layout.map.keysyms) << where;
+    }
+  }
+}
+
+TEST(TypingPlan, EveryPaletteColourArrivesOnEveryLayout) {
+  for (const Layout& layout : Layouts()) {
+    for (const ColourEntry& colour : kPalette) {
+      const std::string where = std::string(layout.name) + ", " + colour.markup;
+      const std::string script = MarkupScript(colour.markup);
+      FakeServer server(layout.map, {});
+      const TypingPlan plan = PlanTyping(server.map(), {}, CharsOf(script), {});
+      ASSERT_TRUE(plan.ok) << where;
+      server.Run(plan.steps);
+      EXPECT_EQ(server.typed, U"^" + U32(CharsOf(colour.markup)) + U";") << where;
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+      server.Run(PlanRestore(server.map(), plan.bindings));
+      EXPECT_EQ(server.map().keysyms, layout.map.keysyms) << where;
+    }
+  }
+}
+
+// Where the layout has the caret only as a dead key, it is typed through a
+// spare keycode bound to the plain caret: on the US layout nothing is bound.
+TEST(TypingPlan, BindsASpareKeycodeOnlyForCharactersTheLayoutLacks) {
+  for (const Layout& layout : Layouts()) {
+    const TypingPlan plan = PlanTyping(layout.map, {}, CharsOf("{^}red{;}"), {});
+    ASSERT_TRUE(plan.ok) << layout.name;
+    std::vector<Keysym> bound;
+    for (const TypingStep& step : plan.steps) {
+      if (step.kind != TypingStep::Kind::kBind) continue;
+      EXPECT_EQ(layout.map.Row(step.keycode),
+                std::vector<Keysym>(static_cast<std::size_t>(kKeysymsPerKeycode), kNoSymbol))
+          << layout.name << ": bound a keycode that was in use";
+      bound.push_back(step.row.front());
+    }
+    const std::vector<Keysym> expected =
+        std::string(layout.name) == "us" ? std::vector<Keysym>{} : std::vector<Keysym>{'^'};
+    EXPECT_EQ(bound, expected) << layout.name;
+    ASSERT_EQ(plan.bindings.size(), expected.size()) << layout.name;
+  }
+}
+
+// A binding stays until the client has read the keys; typing again before
+// it is put back reuses it instead of changing the map again.
+TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
+  FakeServer server(FrenchMap(), {});
+  const TypingPlan first = PlanTyping(server.map(), {}, CharsOf("{^}red{;}"), {});
+  server.Run(first.steps);
+  const TypingPlan second =
+      PlanTyping(server.map(), {}, CharsOf("{^}blue{;}"), first.bindings);
+  ASSERT_TRUE(second.ok);
+  EXPECT_TRUE(std::none_of(second.steps.begin(), second.steps.end(), [](const TypingStep& s) {
+    return s.kind == TypingStep::Kind::kBind;
+  }));
+  server.Run(second.steps);
+  EXPECT_EQ(server.typed, U"^red;^blue;");
+  EXPECT_EQ(second.bindings.size(), 1u);
+  server.Run(PlanRestore(server.map(), second.bindings));
+  EXPECT_EQ(server.map().keysyms, FrenchMap().keysyms);
+}
+
+TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
+  FakeServer server(FrenchMap(), {});
+  const TypingPlan first = PlanTyping(server.map(), {}, CharsOf("{^}"), {});
+  server.Run(first.steps);
+  ASSERT_EQ(first.bindings.size(), 1u);
+  KeyboardMap changed = server.map();
+  changed.SetRow(first.bindings[0].keycode, {0x20ac});  // another tool bound the euro sign
+  EXPECT_TRUE(PlanRestore(changed, first.bindings).empty());
+
+  FakeServer again(changed, {});
+  const TypingPlan second = PlanTyping(changed, {}, CharsOf("{^}"), first.bindings);
+  ASSERT_TRUE(second.ok);
+  again.Run(second.steps);
+  EXPECT_EQ(again.typed, U"^");
+  ASSERT_EQ(second.bindings.size(), 1u);
+  EXPECT_NE(second.bindings[0].keycode, first.bindings[0].keycode);
+}
+
+// In a second layout group the first group's keys type other characters
+// (a Russian group gives Cyrillic letters): everything goes through spares.
+TEST(TypingPlan, InAnotherGroupEveryCharacterGoesThroughASpareKeycode) {
+  KeyboardMap map = UsMap();
+  Put(map, 27, {'r', 'R', 0x6cb, 0x6eb});  // Cyrillic_ka in group 2
+  Put(map, 26, {'e', 'E', 0x6d5, 0x6f5});
+  Put(map, 40, {'d', 'D', 0x6d7, 0x6f7});
+  KeyboardState state;
+  state.group = 1;
+  FakeServer server(map, state);
+  const TypingPlan plan = PlanTyping(map, state, CharsOf("{^}red{;}"), {});
+  ASSERT_TRUE(plan.ok);
+  server.Run(plan.steps);
+  EXPECT_EQ(server.typed, U"^red;");
+  EXPECT_EQ(server.faults, std::vector<std::string>());
+  server.Run(PlanRestore(server.map(), plan.bindings));
+  EXPECT_EQ(server.map().keysyms, map.keysyms);
+}
+
+TEST(TypingPlan, TypesNothingRatherThanPartOfTheText) {
+  struct Case {
+    const char* what;
+    KeyboardMap map;
+    std::u16string chars;
+  };
+  KeyboardMap no_spares = FrenchMap();
+  for (int keycode = 8; keycode <= no_spares.max_keycode(); ++keycode) {
+    if (no_spares.At(keycode, 0) == kNoSymbol) Put(no_spares, keycode, {0x20ac});
+  }
+  const Case cases[] = {
+      {"no spare keycode for the caret", no_spares, u"^red;"},
+      // Return would be taken for the user's Enter and type the markup again.
+      {"a line break", UsMap(), u"red\r"},
+      {"a line feed", UsMap(), u"red\n"},
+      {"a lone surrogate", UsMap(), std::u16string(u"a") + char16_t(0xd800)},
+  };
+  for (const Case& c : cases) {
+    const TypingPlan plan = PlanTyping(c.map, {}, c.chars, {});
+    EXPECT_FALSE(plan.ok) << c.what;
+    EXPECT_TRUE(plan.steps.empty()) << c.what;
+  }
+}
+
+TEST(TypingPlan, CharactersBeyondTheLayoutUseUnicodeKeysyms) {
+  FakeServer server(UsMap(), {});
+  const TypingPlan plan = PlanTyping(server.map(), {}, u"\u00e9\u20ac\u661f", {});
+  ASSERT_TRUE(plan.ok);
+  server.Run(plan.steps);
+  EXPECT_EQ(server.typed, U"\u00e9\u20ac\u661f");
+  EXPECT_EQ(KeysymForCharacter(u'\u00e9'), 0xe9u);
+  EXPECT_EQ(KeysymForCharacter(u'\u20ac'), 0x010020acu);
+}
+
+}  // namespace
+}  // namespace velmora
