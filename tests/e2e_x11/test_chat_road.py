@@ -2,11 +2,12 @@
 into a game stand-in, and what the stand-in received."""
 
 import re
+import time
 
 import pytest
 
 from expected_window import COLOUR_NAMES, ID_CHECK1, ID_COMMAND1, ID_COMMAND2, LAYOUT
-from x11_session import QUIET_SECONDS, Game, Velmora, px, wait_until
+from x11_session import QUIET_SECONDS, Game, px, shown, wait_until
 
 MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 RECT = {row[0]: row[4] for row in LAYOUT}
@@ -43,7 +44,7 @@ def test_enter_types_one_markup_right_after_the_newline_and_nothing_else(session
     for kind, value in keys:
         session.type(value) if kind == "type" else session.key(value)
     received = after(game.quiet_received(), start)
-    assert re.fullmatch(arrived + "~", received), received
+    assert re.fullmatch(arrived + "~", received), shown(received)
 
 
 def test_every_key_the_user_typed_arrives_in_order(session, game):
@@ -55,7 +56,7 @@ def test_every_key_the_user_typed_arrives_in_order(session, game):
         session.key("Return")
     received = after(game.quiet_received(), start)
     pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in lines) + "~"
-    assert re.fullmatch(pattern, received), received
+    assert re.fullmatch(pattern, received), shown(received)
     # And nothing but markups was added: without them, exactly what was typed.
     assert re.sub(MARKUP, "", received) == "".join(line + "\n" for line in lines) + "~"
 
@@ -80,7 +81,6 @@ def test_only_a_title_holding_starbound_counts(session, velmora, title, typed):
         return
     # Long enough for the watch to have looked many times.
     wait_until(lambda: session.focused_window() == game.window, 5, "the focus")
-    import time
     time.sleep(QUIET_SECONDS)
     for key in ("Return", "KP_Enter", "Return"):
         session.key(key)
@@ -94,7 +94,6 @@ def test_switching_away_stops_it_and_switching_back_starts_it(session, velmora):
     game.enter_until_markup()
 
     notes.bring_to_front()
-    import time
     time.sleep(QUIET_SECONDS)
     session.key("Return")
     session.key("KP_Enter")
@@ -111,7 +110,6 @@ def test_select_none_types_nothing_and_select_all_brings_it_back(session, velmor
     game = Game(session, "Starbound")
     click_control(session, velmora, ID_COMMAND2)
     game.bring_to_front()
-    import time
     time.sleep(QUIET_SECONDS)
     for _ in range(3):
         session.key("Return")

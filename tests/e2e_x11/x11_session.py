@@ -46,20 +46,20 @@ def wait_until(condition, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
 class _Xlib:
     """The few Xlib calls xdotool has no command for (closing a window as
     its close box does)."""
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", None), ("pad", ctypes.c_long * 24)]
-
-    Event._fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
     def __init__(self):
         self.lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
@@ -77,14 +77,14 @@ class _Xlib:
         if not display:
             raise RuntimeError("cannot open display %s" % display_name)
         try:
-            event = self.ClientMessage()
+            event = _XClientMessageEvent()
             event.type = 33  # ClientMessage
             event.window = window
             event.message_type = self.lib.XInternAtom(display, b"WM_PROTOCOLS", 0)
             event.format = 32
             event.data[0] = self.lib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
             event.data[1] = 0  # CurrentTime
-            whole = self.Event()
+            whole = _XEvent()
             whole.xclient = event
             self.lib.XSendEvent(display, window, 0, 0, ctypes.byref(whole))
             self.lib.XFlush(display)
@@ -291,8 +291,8 @@ class Game:
                                            else None)(self.received()), 0.5, "a markup")
             except AssertionError:
                 if time.monotonic() > deadline:
-                    raise AssertionError("no markup after Enter within %d s; received %r"
-                                         % (timeout, self.received()))
+                    raise AssertionError("no markup after Enter within %d s; received %s"
+                                         % (timeout, shown(self.received())))
 
     def quiet_received(self, sentinel="~"):
         """What arrived once the keys typed so far have landed: a sentinel
@@ -302,6 +302,11 @@ class Game:
                    "the sentinel %r" % sentinel)
         time.sleep(QUIET_SECONDS / 2)
         return self.received()
+
+
+def shown(text, limit=400):
+    """The text for a failure message, its end cut off when long."""
+    return repr(text) if len(text) <= limit else repr(text[:limit]) + "... (%d characters)" % len(text)
 
 
 def px(twips, dpi):

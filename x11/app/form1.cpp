@@ -21,6 +21,7 @@
 #include "help_text.h"
 #include "layout.h"
 #include "palette.h"
+#include "x11_focus.h"
 
 // The banner and icon are compiled into this library; a static library's
 // resources are registered only when asked for by name.
@@ -270,6 +271,7 @@ void Form1::BringToFront() {
   show();
   raise();
   activateWindow();
+  FocusWindowWithoutWindowManager(winId());
 }
 
 QWidget* Form1::Control(int id) const {
