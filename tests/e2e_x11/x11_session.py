@@ -101,9 +101,7 @@ class Session:
         args = ["-dpi", str(dpi), "-nolisten", "tcp"]
         for extension in extensions_off:
             args += ["-extension", extension]
-        self.display = Display(backend="xvfb", size=(1280, 1024), color_depth=24,
-                               extra_args=args, manage_global_env=False)
-        self.display.start()
+        self.display = self._start_display(args)
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": self.display.new_display_var,
@@ -120,6 +118,24 @@ class Session:
             self.start(["openbox", "--sm-disable"])
             wait_until(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20,
                        "openbox to take the screen")
+
+    @staticmethod
+    def _start_display(args, attempts=3):
+        """An Xvfb that answers. Other users of the machine start and stop
+        servers too; one that is gone before it answers is replaced."""
+        for _ in range(attempts):
+            display = Display(backend="xvfb", size=(1280, 1024), color_depth=24,
+                              extra_args=args, manage_global_env=False)
+            display.start()
+            env = dict(os.environ, DISPLAY=display.new_display_var)
+            env.pop("XAUTHORITY", None)
+            deadline = time.monotonic() + 10
+            while display.is_alive() and time.monotonic() < deadline:
+                if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+                    return display
+                time.sleep(0.05)
+            display.stop()
+        raise RuntimeError("no virtual X display would start")
 
     def _folder(self, name, mode=0o755):
         path = os.path.join(self.tmp, name)
@@ -138,6 +154,21 @@ class Session:
                     % self.opened_dir)
         os.chmod(script, 0o755)
 
+    def display_health(self):
+        alive = self.display.is_alive()
+        answers = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
+        return "%s, %s" % ("running" if alive else "gone", "answers" if answers else "silent")
+
+    def stderr_of(self, program):
+        """What the programs started from `program` wrote to stderr."""
+        name = os.path.basename(program)
+        texts = []
+        for entry in sorted(os.listdir(self.tmp)):
+            if entry.startswith("stderr-") and entry.endswith("-%s.txt" % name):
+                with open(os.path.join(self.tmp, entry), errors="replace") as f:
+                    texts.append(f.read())
+        return shown("\n".join(texts), 2000)
+
     def opened(self):
         """The argument lists xdg-open was called with, oldest first."""
         calls = []
@@ -147,8 +178,13 @@ class Session:
         return calls
 
     def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, **kwargs)
+        # Each program's complaints go to a file of its own, for a failure's
+        # post-mortem.
+        log = open(os.path.join(self.tmp, "stderr-%d-%s.txt"
+                                % (len(self.processes), os.path.basename(argv[0]))), "wb")
+        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stderr=log,
+                                   **kwargs)
+        log.close()
         self.processes.append(process)
         return process
 
@@ -237,9 +273,14 @@ class Velmora:
         self.session = session
         before = set(session.windows_named("^Velmora$"))
         self.process = session.start([VELMORA])
-        self.window = wait_until(
-            lambda: next(iter(set(session.windows_named("^Velmora$")) - before), None), 20,
-            "velmora's window")
+        try:
+            self.window = wait_until(
+                lambda: next(iter(set(session.windows_named("^Velmora$")) - before), None), 20,
+                "velmora's window")
+        except AssertionError:
+            raise AssertionError("velmora's window did not appear (exit code %s; the display %s);"
+                                 " stderr: %s" % (self.process.poll(), session.display_health(),
+                                                  session.stderr_of(VELMORA)))
 
     def close(self):
         self.session.close_window(self.window)
