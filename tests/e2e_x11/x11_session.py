@@ -269,18 +269,28 @@ def _scratch_dir():
 class Velmora:
     """The program, started as a user starts it, found by its window."""
 
+    # Seen now and then on a machine where other users start and stop X
+    # servers all the time: Qt's first connection refused by a display that
+    # answers xdpyinfo at once before and after. That start, and only that,
+    # is tried once more.
+    REFUSED = "could not connect to display"
+
     def __init__(self, session):
         self.session = session
-        before = set(session.windows_named("^Velmora$"))
-        self.process = session.start([VELMORA])
-        try:
+        for attempt in (1, 2):
+            before = set(session.windows_named("^Velmora$"))
+            self.process = session.start([VELMORA])
             self.window = wait_until(
-                lambda: next(iter(set(session.windows_named("^Velmora$")) - before), None), 20,
+                lambda: self.process.poll() is not None or next(
+                    iter(set(session.windows_named("^Velmora$")) - before), None), 20,
                 "velmora's window")
-        except AssertionError:
-            raise AssertionError("velmora's window did not appear (exit code %s; the display %s);"
-                                 " stderr: %s" % (self.process.poll(), session.display_health(),
-                                                  session.stderr_of(VELMORA)))
+            if self.window is not True:
+                return
+            if attempt == 1 and self.REFUSED in session.stderr_of(VELMORA):
+                continue
+            raise AssertionError("velmora ended at start (exit code %s; the display %s); "
+                                 "stderr: %s" % (self.process.poll(), session.display_health(),
+                                                 session.stderr_of(VELMORA)))
 
     def close(self):
         self.session.close_window(self.window)
