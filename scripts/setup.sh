@@ -10,7 +10,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei
   libx11-dev libxi-dev libxtst-dev
   qt6-base-dev nlohmann-json3-dev dpkg-dev file
-  python3-pytest python3-pytest-timeout python3-psutil python3-pyvirtualdisplay
+  python3-pytest python3-pytest-timeout
   xterm openbox x11-xserver-utils
 )
 

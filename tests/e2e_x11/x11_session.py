@@ -16,7 +16,6 @@ import sys
 import tempfile
 import time
 
-from pyvirtualdisplay import Display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO_ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -92,13 +91,55 @@ class _Xlib:
             self.lib.XCloseDisplay(display)
 
 
+class VirtualDisplay:
+    """An Xvfb on a display number of its own, found by trying numbers from
+    a range few others use. A server started with -displayfd leaves no lock
+    file, so another user of the machine who starts a server on a fixed
+    number can take its socket from under it; a fixed number with its lock
+    file is safe from that."""
+
+    FIRST, COUNT = 300, 400
+
+    def __init__(self, args):
+        start = self.FIRST + os.getpid() % self.COUNT
+        for offset in range(self.COUNT):
+            number = self.FIRST + (start - self.FIRST + offset) % self.COUNT
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            self.process = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24",
+                                             "-nolisten", "tcp", "-noreset"] + args,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.new_display_var = ":%d" % number
+            env = dict(os.environ, DISPLAY=self.new_display_var)
+            env.pop("XAUTHORITY", None)
+            deadline = time.monotonic() + 20
+            while self.is_alive() and time.monotonic() < deadline:
+                if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+                    return
+                time.sleep(0.05)
+            self.stop()  # the number was taken meanwhile, or the server hangs
+        raise RuntimeError("no virtual X display would start")
+
+    def is_alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.is_alive():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 class Session:
     """One virtual X display with its own run folder, and the programs
     started on it; stop() ends them all."""
 
     def __init__(self, dpi=96, window_manager=False, extensions_off=()):
         self.tmp = tempfile.mkdtemp(prefix="velmora-x11-", dir=_scratch_dir())
-        args = ["-dpi", str(dpi), "-nolisten", "tcp"]
+        args = ["-dpi", str(dpi)]
         for extension in extensions_off:
             args += ["-extension", extension]
         self.display = self._start_display(args)
@@ -120,22 +161,8 @@ class Session:
                        "openbox to take the screen")
 
     @staticmethod
-    def _start_display(args, attempts=3):
-        """An Xvfb that answers. Other users of the machine start and stop
-        servers too; one that is gone before it answers is replaced."""
-        for _ in range(attempts):
-            display = Display(backend="xvfb", size=(1280, 1024), color_depth=24,
-                              extra_args=args, manage_global_env=False)
-            display.start()
-            env = dict(os.environ, DISPLAY=display.new_display_var)
-            env.pop("XAUTHORITY", None)
-            deadline = time.monotonic() + 10
-            while display.is_alive() and time.monotonic() < deadline:
-                if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
-                    return display
-                time.sleep(0.05)
-            display.stop()
-        raise RuntimeError("no virtual X display would start")
+    def _start_display(args):
+        return VirtualDisplay(args)
 
     def _folder(self, name, mode=0o755):
         path = os.path.join(self.tmp, name)
@@ -269,25 +296,15 @@ def _scratch_dir():
 class Velmora:
     """The program, started as a user starts it, found by its window."""
 
-    # Seen now and then on a machine where other users start and stop X
-    # servers all the time: Qt's first connection refused by a display that
-    # answers xdpyinfo at once before and after. That start, and only that,
-    # is tried once more.
-    REFUSED = "could not connect to display"
-
     def __init__(self, session):
         self.session = session
-        for attempt in (1, 2):
-            before = set(session.windows_named("^Velmora$"))
-            self.process = session.start([VELMORA])
-            self.window = wait_until(
-                lambda: self.process.poll() is not None or next(
-                    iter(set(session.windows_named("^Velmora$")) - before), None), 20,
-                "velmora's window")
-            if self.window is not True:
-                return
-            if attempt == 1 and self.REFUSED in session.stderr_of(VELMORA):
-                continue
+        before = set(session.windows_named("^Velmora$"))
+        self.process = session.start([VELMORA])
+        self.window = wait_until(
+            lambda: self.process.poll() is not None or next(
+                iter(set(session.windows_named("^Velmora$")) - before), None), 20,
+            "velmora's window")
+        if self.window is True:
             raise AssertionError("velmora ended at start (exit code %s; the display %s); "
                                  "stderr: %s" % (self.process.poll(), session.display_health(),
                                                  session.stderr_of(VELMORA)))
