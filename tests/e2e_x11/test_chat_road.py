@@ -34,6 +34,11 @@ ROADS = [
     pytest.param([("type", "Hello, World! 42 (ok) ?/:=-_+[]{}"), ("key", "Tab"), ("type", "x")],
                  r"Hello, World! 42 \(ok\) \?/:=-_\+\[\]\{\}\tx", id="other-keys-never"),
     pytest.param([("key", "Return")] * 8, "(\\n%s){8}" % MARKUP, id="enter-in-a-row"),
+    # Alt still held while the markup is typed must not make shortcuts of
+    # it. What Alt+Enter itself gives is the game's business: a terminal puts
+    # ESC before it, a Qt window takes it for no text at all.
+    pytest.param([("type", "x"), ("keydown", "Alt_L"), ("key_held", "Return"), ("until", ";"),
+                  ("keyup", "Alt_L")], r"x(\x1b?\n)?" + MARKUP, id="alt-enter"),
 ]
 
 
@@ -42,7 +47,14 @@ def test_enter_types_one_markup_right_after_the_newline_and_nothing_else(session
                                                                           arrived):
     start = len(game.received())
     for kind, value in keys:
-        session.type(value) if kind == "type" else session.key(value)
+        if kind == "type":
+            session.type(value)
+        elif kind == "key":
+            session.key(value)
+        elif kind == "until":
+            wait_until(lambda: value in after(game.received(), start), 10, repr(value))
+        else:  # keydown, keyup, key_held: as they are, whatever else is held
+            session.xdotool(kind.replace("_held", ""), value)
     received = after(game.quiet_received(), start)
     assert re.fullmatch(arrived + "~", received), shown(received)
 
