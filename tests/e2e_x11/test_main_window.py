@@ -125,3 +125,19 @@ def test_link_label_opens_its_page_with_xdg_open(dpi_session, live, label_id):
                        10, "xdg-open to be called")
     assert calls[before:] == [[LINK_URLS[label_id]]]
     assert live.process.poll() is None
+
+
+def test_the_desktops_xft_dpi_setting_wins_over_the_screens_own():
+    """Desktops set their scaling in the Xft.dpi resource; the X screen's
+    own resolution counts only without it."""
+    session = Session(dpi=96)
+    try:
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 144\n", text=True, env=session.env,
+                       check=True, timeout=30)
+        out = subprocess.run([FORM1_DUMP], env=session.env, capture_output=True, text=True,
+                             timeout=60, check=True).stdout
+        window = json.loads(out)["window"]
+        assert window["dpi"] == 144
+        assert window["rect"][2:] == [px(CLIENT_TWIPS[0], 144), px(CLIENT_TWIPS[1], 144)]
+    finally:
+        session.stop()
