@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxi-dev libxtst-dev
   qt6-base-dev nlohmann-json3-dev dpkg-dev file
   python3-pytest python3-pytest-timeout
-  xterm openbox x11-xserver-utils
+  xterm openbox x11-xserver-utils desktop-file-utils
 )
 
 missing=()
