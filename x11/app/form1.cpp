@@ -33,8 +33,8 @@ namespace {
 constexpr int kTickMs = 100;
 
 // Windows draws this window in system colour 10 (the active border), which
-// the classic scheme, and Wine, set to this grey. X has no system colours,
-// so the Linux build keeps that grey as a fixed colour.
+// the classic Windows scheme sets to this grey. X has no system colours, so
+// the Linux build keeps that grey as a fixed colour.
 const QColor kBackColour(0xD4, 0xD0, 0xC8);
 const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
 constexpr int kLinkFontPoints = 9;
@@ -59,6 +59,7 @@ class LinkLabel final : public QLabel {
  public:
   LinkLabel(const QString& text, QWidget* parent, std::function<void()> on_click)
       : QLabel(text, parent), on_click_(std::move(on_click)) {
+    setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -158,16 +159,14 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kButton: {
       auto* button = new QPushButton(caption, this);
       button->setAutoDefault(false);
-      if (id == kIdCommand1) connect(button, &QPushButton::clicked, this, [this] { SetAllChecks(kChecked); });
-      if (id == kIdCommand2) connect(button, &QPushButton::clicked, this, [this] { SetAllChecks(kUnchecked); });
-      if (id == kIdCommand3) connect(button, &QPushButton::clicked, this, [this] { ShowHelp(); });
+      connect(button, &QPushButton::clicked, this, ClickHandler(id));
       return button;
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
+      const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
-      colours.setColor(QPalette::WindowText,
-                       FromColourRef(kPalette[static_cast<std::size_t>(row->palette_index)].display_colour));
+      colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
       box->setPalette(colours);
       box->setChecked(true);
       return box;
@@ -190,10 +189,22 @@ QWidget* Form1::CreateControl(int id) {
       text->setReadOnly(true);
       return text;
     }
-    case ControlKind::kLabel:
-      return new QLabel(this);
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);  // holds data, never markup
+      return label;
+    }
   }
   return nullptr;
+}
+
+std::function<void()> Form1::ClickHandler(int id) {
+  switch (id) {
+    case kIdCommand1: return [this] { SetAllChecks(kChecked); };
+    case kIdCommand2: return [this] { SetAllChecks(kUnchecked); };
+    case kIdCommand3: return [this] { ShowHelp(); };
+  }
+  return [] {};
 }
 
 void Form1::ApplyFonts() {
