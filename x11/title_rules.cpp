@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "utf8.h"
+
 namespace velmora {
 namespace {
 
@@ -38,32 +40,6 @@ std::u16string TitleOf(WindowPropertySource& source, WindowId window) {
   return {};
 }
 
-void AppendUtf16(char32_t code_point, std::u16string& out) {
-  if (code_point < 0x10000) {
-    out.push_back(static_cast<char16_t>(code_point));
-  } else {
-    code_point -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xd800 + (code_point >> 10)));
-    out.push_back(static_cast<char16_t>(0xdc00 + (code_point & 0x3ff)));
-  }
-}
-
-// Length of the sequence a lead byte starts and the smallest code point it
-// may encode (to refuse overlong forms); 0 for a byte that cannot lead.
-struct Utf8Lead {
-  int length;
-  char32_t min_code_point;
-  char32_t initial_bits;
-};
-
-Utf8Lead ReadLead(unsigned char byte) {
-  if (byte < 0x80) return {1, 0, byte};
-  if ((byte & 0xe0) == 0xc0) return {2, 0x80, static_cast<char32_t>(byte & 0x1f)};
-  if ((byte & 0xf0) == 0xe0) return {3, 0x800, static_cast<char32_t>(byte & 0x0f)};
-  if ((byte & 0xf8) == 0xf0) return {4, 0x10000, static_cast<char32_t>(byte & 0x07)};
-  return {0, 0, 0};
-}
-
 }  // namespace
 
 WindowId ForegroundWindow(WindowPropertySource& source) {
@@ -86,25 +62,14 @@ int CopyWindowTitle(WindowPropertySource& source, WindowId window, char16_t* buf
 std::u16string Utf8ToUtf16(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const Utf8Lead lead = ReadLead(static_cast<unsigned char>(text[i]));
-    char32_t code_point = lead.initial_bits;
-    bool valid = lead.length > 0 && i + static_cast<std::size_t>(lead.length) <= text.size();
-    for (int k = 1; valid && k < lead.length; ++k) {
-      const auto byte = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      valid = (byte & 0xc0) == 0x80;
-      code_point = (code_point << 6) | (byte & 0x3f);
-    }
-    valid = valid && code_point >= lead.min_code_point && code_point <= 0x10ffff &&
-            !(code_point >= 0xd800 && code_point <= 0xdfff);
-    if (valid) {
-      AppendUtf16(code_point, out);
-      i += static_cast<std::size_t>(lead.length);
-    } else {
-      out.push_back(u'\xfffd');
-      ++i;
-    }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = 0;
+    const std::size_t length = DecodeUtf8(text, pos, c);
+    // A title is shown, not parsed: a bad byte costs one replacement
+    // character, never the rest of the title.
+    AppendUtf16(out, length == 0 ? U'\ufffd' : c);
+    pos += length == 0 ? 1 : length;
   }
   return out;
 }

@@ -11,7 +11,6 @@ XErrorTrap* g_current_trap = nullptr;
 
 XErrorTrap::XErrorTrap(Display* display)
     : display_(display), outer_(g_current_trap), previous_handler_(nullptr) {
-  if (display_ != nullptr) XSync(display_, False);  // earlier errors are not ours
   previous_handler_ = XSetErrorHandler(&XErrorTrap::Handle);
   g_current_trap = this;
 }

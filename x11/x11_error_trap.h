@@ -1,6 +1,8 @@
 // X errors caused by requests about other programs' windows, which may
 // vanish between two calls. The default Xlib handler ends the program on
 // the first BadWindow; inside a trap, errors on its display are only noted.
+// Every request a backend makes runs inside one, so no error of an earlier
+// request can still be on its way when a trap is set.
 #pragma once
 
 #include <X11/Xlib.h>

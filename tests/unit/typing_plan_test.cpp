@@ -161,6 +161,10 @@ class FakeServer {
     if (typing_down_.count(keycode)) return;  // XTEST ignores a press of a key it holds
     typing_down_.insert(keycode);
     core_down_.insert(keycode);
+    const std::vector<int>& lock_keys = map_.modifiers[kLockIndex];
+    if (std::find(lock_keys.begin(), lock_keys.end(), keycode) != lock_keys.end()) {
+      locked_ ^= kLockMask;  // Caps Lock toggles on each press
+    }
     if (IsModifier(keycode)) return;
     // Groups beyond the first wrap onto the first for keys that have only one.
     const bool one_group = map_.At(keycode, 2) == kNoSymbol && map_.At(keycode, 3) == kNoSymbol;
@@ -309,22 +313,37 @@ TEST(TypingPlan, BindsASpareKeycodeOnlyForCharactersTheLayoutLacks) {
 }
 
 // A binding stays until the client has read the keys; typing again before
-// it is put back reuses it instead of changing the map again.
+// it is put back reuses it instead of changing the map again. In a second
+// group every character is bound, and reused just the same.
 TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
-  FakeServer server(FrenchMap(), {});
-  const TypingPlan first = PlanTyping(server.map(), {}, CharsOf("{^}red{;}"), {});
-  server.Run(first.steps);
-  const TypingPlan second =
-      PlanTyping(server.map(), {}, CharsOf("{^}blue{;}"), first.bindings);
-  ASSERT_TRUE(second.ok);
-  EXPECT_TRUE(std::none_of(second.steps.begin(), second.steps.end(), [](const TypingStep& s) {
-    return s.kind == TypingStep::Kind::kBind;
-  }));
-  server.Run(second.steps);
-  EXPECT_EQ(server.typed, U"^red;^blue;");
-  EXPECT_EQ(second.bindings.size(), 1u);
-  server.Run(PlanRestore(server.map(), second.bindings));
-  EXPECT_EQ(server.map().keysyms, FrenchMap().keysyms);
+  KeyboardState second_group;
+  second_group.group = 1;
+  struct Case {
+    const char* what;
+    KeyboardMap map;
+    KeyboardState state;
+    std::size_t bound;
+  };
+  const Case cases[] = {
+      {"fr", FrenchMap(), {}, 1},
+      {"us, second group", UsMap(), second_group, 5},  // ^ r e d ;
+  };
+  for (const Case& c : cases) {
+    FakeServer server(c.map, c.state);
+    const TypingPlan first = PlanTyping(server.map(), c.state, CharsOf("{^}red{;}"), {});
+    server.Run(first.steps);
+    const TypingPlan second =
+        PlanTyping(server.map(), c.state, CharsOf("{^}{;}red"), first.bindings);
+    ASSERT_TRUE(second.ok) << c.what;
+    EXPECT_TRUE(std::none_of(second.steps.begin(), second.steps.end(), [](const TypingStep& s) {
+      return s.kind == TypingStep::Kind::kBind;
+    })) << c.what;
+    server.Run(second.steps);
+    EXPECT_EQ(server.typed, U"^red;^;red") << c.what;
+    EXPECT_EQ(second.bindings.size(), c.bound) << c.what;
+    server.Run(PlanRestore(server.map(), second.bindings));
+    EXPECT_EQ(server.map().keysyms, c.map.keysyms) << c.what;
+  }
 }
 
 TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
