@@ -313,6 +313,10 @@ void Form1::OpenLink(int label_id) {
 void Form1::OnTimer1Tick() {
   RunTick(timer1_, [this] {
     watch_.Tick(TargetTitle);
+    // Installing or removing the listener waits for the server's answer,
+    // and Xlib may read key events off the socket meanwhile: the socket
+    // notifier would not see those until the next key.
+    listener_.DispatchPendingEvents();
     sender_.RestoreSettledBindings();
   });
 }
