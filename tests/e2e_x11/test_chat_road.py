@@ -7,7 +7,7 @@ import time
 import pytest
 
 from expected_window import COLOUR_NAMES, ID_CHECK1, ID_COMMAND1, ID_COMMAND2, LAYOUT
-from x11_session import QUIET_SECONDS, Game, px, shown, wait_until
+from x11_session import QUIET_SECONDS, Game, Session, Velmora, px, shown, wait_until
 
 MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 RECT = {row[0]: row[4] for row in LAYOUT}
@@ -155,3 +155,25 @@ def test_after_close_nothing_is_typed(session, velmora):
     for key in ("Return", "KP_Enter"):
         session.key(key)
     assert after(game.quiet_received(), start) == "\n\n~"
+
+
+def test_under_a_window_manager_switching_away_and_back():
+    """The road under a reparenting window manager that publishes
+    _NET_ACTIVE_WINDOW and frames every window (which of the active window
+    and the focus wins is the unit tests' business: here both agree)."""
+    session = Session(window_manager=True)
+    try:
+        Velmora(session)
+        game = Game(session, "Starbound")
+        notes = Game(session, "Notes")
+        for window in (game, notes, game):
+            session.xdotool("windowactivate", "--sync", window.window)
+            wait_until(lambda: session.active_window() == window.window, 10, "the activation")
+            if window is game:
+                game.enter_until_markup()
+            else:
+                time.sleep(QUIET_SECONDS)
+                session.key("Return")
+                assert notes.quiet_received() == "\n~"
+    finally:
+        session.stop()
