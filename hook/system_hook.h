@@ -23,6 +23,9 @@ inline constexpr std::uintptr_t kWmKeyUp = 257;
 inline constexpr std::uintptr_t kWmSysKeyDown = 260;
 inline constexpr std::uintptr_t kWmSysKeyUp = 261;
 
+// What the user is told when the hook cannot be installed or removed.
+inline constexpr wchar_t kFailureMessageText[] = L"处理失败，请重新开启或重启电脑！";
+
 enum class RemoveResult {
   kRemoved,
   kAlreadyGone,  // the handle is no longer a hook: the system removed it itself
@@ -44,7 +47,8 @@ class HookPlatform {
   virtual std::uint32_t LastKeyboardInputTime() = 0;
   virtual std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                                      std::intptr_t lParam) = 0;
-  // The modal "处理失败，请重新开启或重启电脑！" box; returns when it is closed.
+  // The modal kFailureMessageText box (OK only, no icon, titled with the
+  // program's name); returns when it is closed.
   virtual void ShowFailureMessage() = 0;
 };
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws velmora.ico and banner.bmp.
+"""Draws velmora.ico, velmora.png (the Linux desktop icon) and banner.bmp.
 
 Run from anywhere: python3 resources/make_pictures.py
 The output depends on nothing but this file, so the committed pictures can be
@@ -10,6 +10,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -320,10 +321,32 @@ def build_bmp(rows):
     return header + info + bytes(data)
 
 
+# The Linux build's icon in the desktop's icon theme, one size that every
+# desktop scales from.
+PNG_SIZE = 256
+
+
+def build_png(size):
+    pixels = render_icon(size)
+    raw = b''.join(b'\0' + b''.join(struct.pack('BBBB', *p)
+                                      for p in pixels[y * size:(y + 1) * size])
+                   for y in range(size))
+
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data +
+                struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else HERE
     with open(os.path.join(out_dir, 'velmora.ico'), 'wb') as f:
         f.write(build_ico())
+    with open(os.path.join(out_dir, 'velmora.png'), 'wb') as f:
+        f.write(build_png(PNG_SIZE))
     with open(os.path.join(out_dir, 'banner.bmp'), 'wb') as f:
         f.write(build_bmp(render_banner()))
 

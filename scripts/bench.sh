@@ -11,3 +11,6 @@ cmake --build build/bench -j2 --target core_bench
 build/bench/bench/core_bench
 "$root/scripts/build.sh" --win-only
 /usr/bin/python3 tests/e2e/load_test.py "$@"
+"$root/scripts/build.sh" --linux-only
+/usr/bin/python3 tests/e2e_x11/load_test.py
+/usr/bin/python3 tests/e2e_x11/idle_cost.py

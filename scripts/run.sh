@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Builds Velmora.exe and runs it under Wine. With no X display it runs the
-# headless demo instead: the tool and a stand-in game on a virtual display,
-# Enter pressed through the real X keyboard path, a screenshot saved.
+# Builds and runs Velmora. On Linux that is the native program (build/linux);
+# with --wine, the Windows program (build/win) under Wine.
+# With no X display either way runs a headless demo instead: the tool and a
+# stand-in game titled "Starbound" on a virtual display, Enter pressed through
+# the real X keyboard, and what the game received printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+
+have_display() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
+
+if [[ ${1:-} != --wine ]]; then
+  "$root/scripts/build.sh" --linux-only
+  if ! have_display; then
+    echo "run: no X display; running the headless demo on a virtual one"
+    exec /usr/bin/python3 "$root/tests/e2e_x11/demo.py"
+  fi
+  exec "$root/build/linux/x11/app/velmora"
+fi
+
 "$root/scripts/build.sh" --win-only
 
-if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1; then
+if ! have_display; then
   echo "run: no X display; running the headless demo on a virtual one"
   exec /usr/bin/python3 "$root/tests/e2e/demo.py"
 fi

@@ -15,6 +15,10 @@ packages=(
   python3-pefile python3-pil
   # The Linux build's X11 backends: XInput 2 and XTEST.
   libx11-dev libxi-dev libxtst-dev
+  # The Linux window, its package and its end-to-end tests (xterm as a real
+  # third-party game stand-in, openbox where a test needs a window manager).
+  qt6-base-dev qt6-qpa-plugins dpkg-dev file
+  xterm openbox x11-xserver-utils desktop-file-utils
 )
 
 missing=()

@@ -21,12 +21,16 @@ std::wstring LinkCommandLine(const wchar_t* url) {
   return line;
 }
 
-void OpenCommunityPage(int label_id, ProcessLauncher& launcher) {
+const wchar_t* CommunityPageUrl(int label_id) {
   for (const CommunityLink& link : kCommunityLinks) {
-    if (link.label_id == label_id) {
-      launcher.Launch(LinkCommandLine(link.url), kShowMinimized);
-      return;
-    }
+    if (link.label_id == label_id) return link.url;
+  }
+  return nullptr;
+}
+
+void OpenCommunityPage(int label_id, ProcessLauncher& launcher) {
+  if (const wchar_t* url = CommunityPageUrl(label_id)) {
+    launcher.Launch(LinkCommandLine(url), kShowMinimized);
   }
 }
 

@@ -23,6 +23,9 @@ class ProcessLauncher {
   virtual bool Launch(const std::wstring& command_line, int window_state) = 0;
 };
 
+// The page of a link label; null for any other control.
+const wchar_t* CommunityPageUrl(int label_id);
+
 // "explorer.exe " and the address in double quotes.
 std::wstring LinkCommandLine(const wchar_t* url);
 

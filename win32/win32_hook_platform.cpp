@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "layout.h"
+
 // Only the explicit W functions are used here; the macro would otherwise
 // rename the override defined below.
 #undef GetWindowText
@@ -74,7 +76,7 @@ std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintp
 }
 
 void Win32HookPlatform::ShowFailureMessage() {
-  MessageBoxW(owner_, L"处理失败，请重新开启或重启电脑！", L"Velmora", MB_OK);
+  MessageBoxW(owner_, kFailureMessageText, kFormCaption, MB_OK);
 }
 
 WindowId Win32HookPlatform::GetForegroundWindow() {

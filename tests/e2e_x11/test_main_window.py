@@ -1,0 +1,143 @@
+"""The Linux Form1 against the independent table of the expected window, at
+96 and 144 DPI: the real Form1 class read from inside (form1_dump: Qt's
+controls are not X windows), and the live program's X window, links and
+help button from outside."""
+
+import json
+import subprocess
+
+import pytest
+
+from expected_window import (CHECK_IDS, CLIENT_TWIPS, HELP_TEXT, HELP_TITLE, ID_COMMAND1,
+                             ID_COMMAND3, LAYOUT, LINK_FONT, LINK_IDS, LINK_URLS, PALETTE,
+                             TAB_ORDER, WINDOW_TITLE)
+from x11_session import FORM1_DUMP, Session, Velmora, px, wait_until
+
+# The caption colours, written out here as #RRGGBB from the palette's own
+# definition (the expected-window table has no colours).
+CAPTION_COLOURS = [
+    "#ff0000", "#ff5a00", "#ffff00", "#008000", "#0000ff", "#4b0082", "#ee82ee", "#000000",
+    "#ffffff", "#ff00ff", "#8b008b", "#00ffff", "#008b8b", "#6495ed", "#808080", "#d3d3d3",
+    "#a9a9a9", "#006400", "#ffc0cb",
+]
+LINK_COLOUR = "#0000ff"
+KINDS = {"frame": "frame", "button": "button", "check": "check", "picture": "picture",
+         "link": "label", "hidden": None}
+
+
+@pytest.fixture(scope="module", params=[96, 144])
+def dpi_session(request):
+    s = Session(dpi=request.param)
+    s.dpi = request.param
+    yield s
+    s.stop()
+
+
+@pytest.fixture(scope="module")
+def dump(dpi_session):
+    out = subprocess.run([FORM1_DUMP], env=dpi_session.env, capture_output=True, text=True,
+                         timeout=60, check=True).stdout
+    return json.loads(out)
+
+
+def expected_rect(rect, dpi):
+    return [px(v, dpi) for v in rect]
+
+
+def test_window_title_size_and_colour(dump, dpi_session):
+    dpi = dpi_session.dpi
+    window = dump["window"]
+    size = [px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi)]
+    assert window["dpi"] == dpi
+    assert window["title"] == WINDOW_TITLE
+    assert window["rect"][2:] == size
+    assert window["minimum"] == size and window["maximum"] == size  # not resizable
+    assert window["maximize_button"] is False
+
+
+@pytest.mark.parametrize("row", LAYOUT, ids=lambda row: str(row[0]))
+def test_each_control_against_the_table(dump, dpi_session, row):
+    control_id, kind, _, caption, rect, visible = row
+    dpi = dpi_session.dpi
+    control = next(c for c in dump["controls"] if c["id"] == control_id)
+    assert control["visible"] == visible
+    if not visible:
+        assert control["takes_focus"] is False
+        return
+    assert control["kind"] == KINDS[kind]
+    assert control["caption"] == caption
+    want = expected_rect(rect, dpi)
+    if kind == "link":
+        # Sized to fit its caption: never smaller than the table, same place.
+        assert control["rect"][:2] == want[:2]
+        assert control["rect"][2] >= want[2] and control["rect"][3] >= want[3]
+        family, points, _ = LINK_FONT
+        assert control["font"]["family"] == family
+        assert control["font"]["pixel_size"] == round(points * dpi / 72)
+        assert control["font"]["underline"] is True
+        assert control["text_colour"] == LINK_COLOUR
+    else:
+        assert control["rect"] == want
+    if kind == "check":
+        assert control["checked"] is True
+        assert control["text_colour"] == CAPTION_COLOURS[CHECK_IDS.index(control_id)]
+    if kind == "picture":
+        assert control["picture_size"] == [175, 60]
+
+
+def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):
+    assert dump["focus"] == ID_COMMAND1
+    assert dump["tab_walk"][:len(TAB_ORDER)] == TAB_ORDER[1:] + TAB_ORDER[:1]
+    takes_focus = sorted(c["id"] for c in dump["controls"] if c["takes_focus"])
+    assert takes_focus == sorted(TAB_ORDER)
+
+
+def test_help_button_shows_the_instructions(dump):
+    assert dump["help"] == {"title": HELP_TITLE, "text": HELP_TEXT, "icon": "information",
+                            "buttons": ["OK"], "modal": True}
+
+
+@pytest.fixture(scope="module")
+def live(dpi_session):
+    return Velmora(dpi_session)
+
+
+def test_live_window_is_titled_sized_centred_and_fixed(dpi_session, live):
+    dpi = dpi_session.dpi
+    x, y, width, height = dpi_session.geometry(live.window)
+    assert (width, height) == (px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi))
+    assert (x, y) == ((1280 - width) // 2, (1024 - height) // 2)
+    for name in ("WM_NAME", "_NET_WM_NAME"):
+        assert dpi_session.window_property(live.window, name).split(" = ", 1)[1].strip() \
+            == '"%s"' % WINDOW_TITLE
+    hints = dpi_session.window_property(live.window, "WM_NORMAL_HINTS")
+    assert "minimum size: %d by %d" % (width, height) in hints
+    assert "maximum size: %d by %d" % (width, height) in hints
+
+
+@pytest.mark.parametrize("label_id", LINK_IDS)
+def test_link_label_opens_its_page_with_xdg_open(dpi_session, live, label_id):
+    dpi = dpi_session.dpi
+    rect = dict((row[0], row[4]) for row in LAYOUT)[label_id]
+    before = len(dpi_session.opened())
+    dpi_session.click(live.window, px(rect[0], dpi) + 4, px(rect[1], dpi) + px(rect[3], dpi) // 2)
+    calls = wait_until(lambda: (lambda c: c if len(c) > before else None)(dpi_session.opened()),
+                       10, "xdg-open to be called")
+    assert calls[before:] == [[LINK_URLS[label_id]]]
+    assert live.process.poll() is None
+
+
+def test_the_desktops_xft_dpi_setting_wins_over_the_screens_own():
+    """Desktops set their scaling in the Xft.dpi resource; the X screen's
+    own resolution counts only without it."""
+    session = Session(dpi=96)
+    try:
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 144\n", text=True, env=session.env,
+                       check=True, timeout=30)
+        out = subprocess.run([FORM1_DUMP], env=session.env, capture_output=True, text=True,
+                             timeout=60, check=True).stdout
+        window = json.loads(out)["window"]
+        assert window["dpi"] == 144
+        assert window["rect"][2:] == [px(CLIENT_TWIPS[0], 144), px(CLIENT_TWIPS[1], 144)]
+    finally:
+        session.stop()

@@ -1,0 +1,56 @@
+"""The Debian package the Linux build makes (its `package` target, CPack),
+made afresh into a folder of the test's own and read back."""
+
+import os
+import struct
+import subprocess
+
+import pytest
+
+from x11_session import BUILD
+
+EXPECTED_FILES = {
+    "./usr/bin/velmora",
+    "./usr/share/applications/velmora.desktop",
+    "./usr/share/icons/hicolor/256x256/apps/velmora.png",
+}
+
+
+@pytest.fixture(scope="module")
+def package(tmp_path_factory):
+    out = tmp_path_factory.mktemp("package")
+    subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", str(out)],
+                   check=True, capture_output=True, timeout=300)
+    debs = [name for name in os.listdir(out) if name.endswith(".deb")]
+    assert debs == ["velmora_1.0.0_amd64.deb"]
+    return out / debs[0]
+
+
+def dpkg_deb(*args):
+    return subprocess.run(["dpkg-deb"] + list(args), check=True, capture_output=True,
+                          text=True).stdout
+
+
+def test_holds_the_program_its_desktop_entry_and_icon(package):
+    files = {line.split()[-1] for line in dpkg_deb("-c", str(package)).splitlines()
+             if not line.startswith("d")}
+    assert files == EXPECTED_FILES
+
+
+def test_desktop_entry_is_valid_and_starts_the_program_with_its_icon(package, tmp_path):
+    dpkg_deb("-x", str(package), str(tmp_path))
+    entry = tmp_path / "usr/share/applications/velmora.desktop"
+    subprocess.run(["desktop-file-validate", str(entry)], check=True)
+    keys = dict(line.split("=", 1) for line in entry.read_text().splitlines() if "=" in line)
+    assert (keys["Type"], keys["Name"], keys["Exec"], keys["Icon"]) == \
+        ("Application", "Velmora", "velmora", "velmora")
+    png = (tmp_path / "usr/share/icons/hicolor/256x256/apps/velmora.png").read_bytes()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    assert struct.unpack(">II", png[16:24]) == (256, 256)
+    assert os.access(tmp_path / "usr/bin/velmora", os.X_OK)
+
+
+def test_depends_on_qt_and_the_x_libraries_it_links(package):
+    depends = dpkg_deb("-f", str(package), "Depends")
+    for name in ("libqt6widgets6", "qt6-qpa-plugins", "libxi6", "libxtst6", "libx11-6"):
+        assert name in depends

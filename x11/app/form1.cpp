@@ -1,0 +1,372 @@
+#include "form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "community_links.h"
+#include "help_text.h"
+#include "layout.h"
+#include "palette.h"
+#include "x11_focus.h"
+
+// The banner and icon are compiled into this library; a static library's
+// resources are registered only when asked for by name.
+static void RegisterResources() { Q_INIT_RESOURCE(velmora); }
+
+namespace velmora {
+namespace {
+
+constexpr int kTickMs = 100;
+
+// Windows draws this window in system colour 10 (the active border), which
+// the classic Windows scheme sets to this grey. X has no system colours, so
+// the Linux build keeps that grey as a fixed colour.
+const QColor kBackColour(0xD4, 0xD0, 0xC8);
+const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
+constexpr int kLinkFontPoints = 9;
+// 宋体 where it is installed; else a face with the same metrics (half-width
+// Latin letters beside full-width Chinese), so each caption fits the width
+// the layout gives it, as it does on Windows.
+const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun", "WenQuanYi Micro Hei Mono"};
+
+QString FromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
+
+// 0x00BBGGRR, as the palette stores its display colours.
+QColor FromColourRef(std::uint32_t colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+int PointsToPixels(double points, int dpi) {
+  return static_cast<int>(points * dpi / 72.0 + 0.5);
+}
+
+// A label that answers a click, as the Windows build's SS_NOTIFY statics.
+class LinkLabel final : public QLabel {
+ public:
+  LinkLabel(const QString& text, QWidget* parent, std::function<void()> on_click)
+      : QLabel(text, parent), on_click_(std::move(on_click)) {
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      on_click_();
+    }
+  }
+
+ private:
+  std::function<void()> on_click_;
+};
+
+// One tick of a Form1 timer: the timer off first, so a tick that opens a
+// modal box (whose own loop goes on dispatching timers) cannot run again
+// under itself; a step that fails is skipped; the timer on again at the end.
+template <typename Body>
+void RunTick(QTimer& timer, Body body) {
+  timer.stop();
+  try {
+    body();
+  } catch (...) {
+  }
+  timer.start();
+}
+
+}  // namespace
+
+void FormKeyListener::ShowFailureMessage() {
+  QMessageBox box(QMessageBox::NoIcon, FromWide(kFormCaption), FromWide(kFailureMessageText),
+                  QMessageBox::Ok, &owner_);
+  box.exec();
+}
+
+Form1::Form1(int dpi)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      dpi_(dpi),
+      picker_(*this, *this, random_),
+      watch_(foreground_),
+      listener_(*this) {
+  RegisterResources();
+  banner_.load(QStringLiteral(":/velmora/banner.bmp"));
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(FromWide(kFormCaption));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, kBackColour);
+  setPalette(colours);
+  setAutoFillBackground(true);
+  setFixedSize(TwipsToPixels(kFormClientWidthTwips, dpi_),
+               TwipsToPixels(kFormClientHeightTwips, dpi_));
+
+  OnLoad();
+  CreateControls();
+  StartListening();
+
+  timer1_.setInterval(kTickMs);
+  timer2_.setInterval(kTickMs);
+  connect(&timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
+  connect(&timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
+  timer1_.start();
+  timer2_.start();
+}
+
+Form1::~Form1() {
+  StopTimers();
+  SystemHook::StopKeyHook();
+  SystemHook::Attach(nullptr, nullptr);
+}
+
+void Form1::OnLoad() { TargetTitle = u"Starbound"; }
+
+void Form1::CreateControls() {
+  for (const ControlRow& row : FormControls()) {
+    if (QWidget* control = CreateControl(row.id)) {
+      control->setObjectName(QString::fromLatin1(row.name));
+      control->setVisible(row.visible);
+      control->setFocusPolicy(row.tab_stop ? Qt::StrongFocus : Qt::NoFocus);
+      controls_[row.id] = control;
+    }
+  }
+  // The frame lies beneath everything it frames.
+  if (QWidget* frame = Control(kIdFrame1)) frame->lower();
+  ApplyFonts();
+  PlaceControls();
+  SetTabOrder();
+}
+
+QWidget* Form1::CreateControl(int id) {
+  const ControlRow* row = FindControl(id);
+  if (!row) return nullptr;
+  const QString caption = FromWide(row->caption);
+  switch (row->kind) {
+    case ControlKind::kFrame:
+      return new QGroupBox(caption, this);
+    case ControlKind::kButton: {
+      auto* button = new QPushButton(caption, this);
+      button->setAutoDefault(false);
+      connect(button, &QPushButton::clicked, this, ClickHandler(id));
+      return button;
+    }
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(caption, this);
+      const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
+      QPalette colours = box->palette();
+      colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
+      box->setPalette(colours);
+      box->setChecked(true);
+      return box;
+    }
+    case ControlKind::kPicture: {
+      auto* picture = new QLabel(this);
+      picture->setPixmap(banner_);
+      picture->setScaledContents(true);  // scaled with the DPI, as on Windows
+      return picture;
+    }
+    case ControlKind::kLinkLabel: {
+      auto* link = new LinkLabel(caption, this, [this, id] { OpenLink(id); });
+      QPalette colours = link->palette();
+      colours.setColor(QPalette::WindowText, kLinkColour);
+      link->setPalette(colours);
+      return link;
+    }
+    case ControlKind::kTextBox: {
+      auto* text = new QPlainTextEdit(this);
+      text->setReadOnly(true);
+      return text;
+    }
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);  // holds data, never markup
+      return label;
+    }
+  }
+  return nullptr;
+}
+
+std::function<void()> Form1::ClickHandler(int id) {
+  switch (id) {
+    case kIdCommand1: return [this] { SetAllChecks(kChecked); };
+    case kIdCommand2: return [this] { SetAllChecks(kUnchecked); };
+    case kIdCommand3: return [this] { ShowHelp(); };
+  }
+  return [] {};
+}
+
+void Form1::ApplyFonts() {
+  // Qt's own scaling is off (the layout scales itself, as on Windows), so
+  // point sizes are turned into pixels at this window's DPI here.
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(PointsToPixels(font.pointSizeF() > 0 ? font.pointSizeF() : 9.0, dpi_));
+  setFont(font);
+
+  QFont link;
+  QStringList families;
+  for (const char* family : kLinkFontFamilies) families << QString::fromUtf8(family);
+  link.setFamilies(families);
+  link.setPixelSize(PointsToPixels(kLinkFontPoints, dpi_));
+  link.setUnderline(true);
+  for (const ControlRow& row : FormControls()) {
+    if (row.kind == ControlKind::kLinkLabel) {
+      if (QWidget* label = Control(row.id)) label->setFont(link);
+    }
+  }
+}
+
+void Form1::PlaceControls() {
+  for (const ControlRow& row : FormControls()) {
+    QWidget* control = Control(row.id);
+    if (!control) continue;
+    const TwipsRect twips = ClientRectTwips(row);
+    int width = TwipsToPixels(twips.width, dpi_);
+    int height = TwipsToPixels(twips.height, dpi_);
+    if (row.kind == ControlKind::kLinkLabel) {
+      // Sized to the caption: where a substitute font is wider than the one
+      // the layout was made for, the label grows rather than clip.
+      const QFontMetrics metrics = control->fontMetrics();
+      width = std::max(width, metrics.horizontalAdvance(FromWide(row.caption)));
+      height = std::max(height, metrics.height());
+    }
+    control->setGeometry(TwipsToPixels(twips.left, dpi_), TwipsToPixels(twips.top, dpi_), width,
+                         height);
+  }
+}
+
+void Form1::SetTabOrder() {
+  QWidget* previous = nullptr;
+  for (const ControlRow& row : FormControls()) {
+    QWidget* control = Control(row.id);
+    if (!row.tab_stop || !control) continue;
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+void Form1::StartListening() {
+  SystemHook::Attach(&listener_, this);
+  if (listener_.ConnectionFd() < 0) return;
+  // The listener has no thread of its own: its X connection is read here,
+  // on the window's thread, between the window's other events.
+  listener_notifier_ =
+      std::make_unique<QSocketNotifier>(listener_.ConnectionFd(), QSocketNotifier::Read);
+  connect(listener_notifier_.get(), &QSocketNotifier::activated, this,
+          [this] { listener_.DispatchPendingEvents(); });
+}
+
+void Form1::ShowCentred() {
+  // Placed by the window itself: with no window manager nothing else would.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+  }
+  show();
+  if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+  FocusWindowWithoutWindowManager(winId());
+}
+
+QWidget* Form1::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void Form1::SetAllChecks(int value) {
+  for (const ColourEntry& colour : kPalette) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(kIdCheck1 + colour.index))) {
+      box->setChecked(value == kChecked);
+    }
+  }
+}
+
+void Form1::ShowHelp() {
+  QMessageBox::information(this, FromWide(kHelpTitle), QString::fromStdWString(HelpMessageText()));
+}
+
+void Form1::OpenLink(int label_id) {
+  const wchar_t* url = CommunityPageUrl(label_id);
+  if (!url) return;
+  // The desktop's default browser; the address is one argument of its own,
+  // never seen by a shell. Not waited for, and a failed start is silent.
+  QProcess::startDetached(QStringLiteral("xdg-open"), {FromWide(url)});
+}
+
+void Form1::OnTimer1Tick() {
+  RunTick(timer1_, [this] {
+    watch_.Tick(TargetTitle);
+    // Installing or removing the listener waits for the server's answer,
+    // and Xlib may read key events off the socket meanwhile: the socket
+    // notifier would not see those until the next key.
+    listener_.DispatchPendingEvents();
+    sender_.RestoreSettledBindings();
+  });
+}
+
+void Form1::OnTimer2Tick() {
+  RunTick(timer2_, [this] { picker_.Tick(); });
+}
+
+void Form1::key_up(std::int32_t key) {
+  try {
+    velmora::key_up(key, *this, sender_);
+  } catch (...) {
+  }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // Timers first: a failure message of the unload runs a message loop, and a
+  // watch tick inside it would install the listener again behind the
+  // closing window's back.
+  StopTimers();
+  SystemHook::StopKeyHook();
+  listener_notifier_.reset();
+  event->accept();
+}
+
+void Form1::StopTimers() {
+  timer1_.stop();
+  timer2_.stop();
+}
+
+int Form1::CheckValue(int index) const {
+  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
+  return box && box->isChecked() ? kChecked : kUnchecked;
+}
+
+void Form1::SetJoinedList(const std::string& list) {
+  if (auto* text1 = qobject_cast<QPlainTextEdit*>(Control(kIdText1))) {
+    text1->setPlainText(QString::fromStdString(list));
+  }
+}
+
+void Form1::SetPick(const std::string& pick) {
+  if (auto* label5 = qobject_cast<QLabel*>(Control(kIdLabel5))) {
+    label5->setText(QString::fromStdString(pick));
+  }
+}
+
+std::string Form1::Pick() const {
+  const auto* label5 = qobject_cast<const QLabel*>(Control(kIdLabel5));
+  return label5 ? label5->text().toStdString() : std::string();
+}
+
+}  // namespace velmora

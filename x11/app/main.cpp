@@ -1,0 +1,35 @@
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+
+#include <memory>
+
+#include "form1.h"
+#include "screen_dpi.h"
+#include "single_copy.h"
+
+int main(int argc, char** argv) {
+  // Before anything else: a second start only brings the running copy's
+  // window forward, and leaves without a window, timer or listener.
+  velmora::SingleCopy single_copy;
+  if (!single_copy.IsFirstCopy()) {
+    single_copy.AskRunningCopyToComeForward();
+    return 0;
+  }
+
+  velmora::LeaveScalingToTheWindow();
+  QApplication app(argc, argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+
+  velmora::Form1 form(velmora::XScreenDpi());
+  std::unique_ptr<QSocketNotifier> requests;
+  if (single_copy.RequestFd() >= 0) {
+    requests = std::make_unique<QSocketNotifier>(single_copy.RequestFd(), QSocketNotifier::Read);
+    QObject::connect(requests.get(), &QSocketNotifier::activated, &form, [&] {
+      single_copy.AcceptRequest();
+      form.BringToFront();
+    });
+  }
+  form.ShowCentred();
+  return QApplication::exec();
+}
