@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release for players from the committed HEAD:
 #   dist/Velmora-<version>-win64.zip  Velmora.exe, the players' guide, SHA256SUMS
+#   dist/velmora_<version>_amd64.deb  the Linux program, desktop entry, icon
 # The exe is built twice, from two copies of the commit in different folders,
 # and the script fails unless both builds are byte-identical: players are
 # asked to trust a program that sees their keys, so anyone must be able to
@@ -66,3 +67,11 @@ with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
 PY
 echo "package: dist/$name.zip"
 cat "dist/$name/SHA256SUMS"
+
+# The Linux package, from the same copy of HEAD.
+cmake -S "$first" -B "$first/build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_LINUX_APP=ON -DVELMORA_UNIT_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+cmake --build "$first/build-linux" -j2 --target package >/dev/null
+deb="velmora_${version}_amd64.deb"
+cp "$first/build-linux/$deb" "dist/$deb"
+echo "package: dist/$deb"
