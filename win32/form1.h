@@ -14,15 +14,17 @@
 #include "picker.h"
 #include "random_source.h"
 #include "system_hook.h"
+#include "text_storage.h"
 #include "win32_hook_platform.h"
 #include "win32_keystroke_sender.h"
 #include "win32_launcher.h"
+#include "win32_text.h"
 
 namespace velmora {
 
 inline constexpr wchar_t kForm1ClassName[] = L"VelmoraForm1";
 
-class Form1 final : public KeyUpTarget, private CheckStates, private PickerStorage {
+class Form1 final : public KeyUpTarget, private CheckStates {
  public:
   explicit Form1(HINSTANCE instance);
   ~Form1() override;
@@ -67,10 +69,6 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
 
   // CheckStates
   int CheckValue(int index) const override;
-  // PickerStorage: the hidden Text1 and Label5.
-  void SetJoinedList(const std::string& list) override;
-  void SetPick(const std::string& pick) override;
-  std::string Pick() const override;
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -83,6 +81,10 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
 
   std::u16string TargetTitle;
 
+  // The picker's storage: the hidden Text1 and Label5.
+  Win32TextControl text1_;
+  Win32TextControl label5_;
+  TextControlStorage storage_;
   FixedSeedRandom random_;
   Picker picker_;
   Win32HookPlatform hook_platform_;
