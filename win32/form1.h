@@ -15,6 +15,7 @@
 #include "random_source.h"
 #include "system_hook.h"
 #include "text_storage.h"
+#include "tick_timer.h"
 #include "win32_hook_platform.h"
 #include "win32_keystroke_sender.h"
 #include "win32_launcher.h"
@@ -23,6 +24,20 @@
 namespace velmora {
 
 inline constexpr wchar_t kForm1ClassName[] = L"VelmoraForm1";
+
+// A window timer as a TimerSwitch.
+class Win32Timer final : public TimerSwitch {
+ public:
+  Win32Timer(UINT_PTR id, UINT interval_ms) : id_(id), interval_ms_(interval_ms) {}
+  void Attach(HWND window) { window_ = window; }
+  void SwitchOn() override { SetTimer(window_, id_, interval_ms_, nullptr); }
+  void SwitchOff() override { KillTimer(window_, id_); }
+
+ private:
+  HWND window_ = nullptr;
+  UINT_PTR id_;
+  UINT interval_ms_;
+};
 
 class Form1 final : public KeyUpTarget, private CheckStates {
  public:
@@ -56,7 +71,8 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   void OnUnload();
   void OnDestroy();
 
-  void KillTimers();
+  void StopTimers();
+  void BeforeModalLoop();
   void SetAllChecks(int value);
   void ShowHelp();
 
@@ -85,6 +101,12 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   Win32TextControl text1_;
   Win32TextControl label5_;
   TextControlStorage storage_;
+  // Timer1 (the watch) and Timer2 (the picker).
+  Win32Timer timer1_switch_;
+  Win32Timer timer2_switch_;
+  TickTimer timer1_{timer1_switch_};
+  TickTimer timer2_{timer2_switch_};
+
   FixedSeedRandom random_;
   Picker picker_;
   Win32HookPlatform hook_platform_;

@@ -74,6 +74,7 @@ std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintp
 }
 
 void Win32HookPlatform::ShowFailureMessage() {
+  if (before_message_) before_message_();
   MessageBoxW(owner_, L"处理失败，请重新开启或重启电脑！", L"Velmora", MB_OK);
 }
 
