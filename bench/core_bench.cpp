@@ -3,6 +3,8 @@
 #include "fakes.h"
 #include "injector.h"
 #include "picker.h"
+#include "text_control_fakes.h"
+#include "text_storage.h"
 
 namespace velmora {
 namespace {
@@ -19,6 +21,45 @@ void BM_PickerTickAllChecked(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PickerTickAllChecked);
+
+// One tick as the window runs it: through TextControlStorage into two text
+// controls that count their writes, all 19 checked and left so.
+void BM_PickerTickThroughTextControls(benchmark::State& state) {
+  testing::FakeChecks checks;
+  checks.values.fill(kChecked);
+  testing::CountingTextControl text1;
+  testing::CountingTextControl label5;
+  TextControlStorage storage(text1, label5);
+  FixedSeedRandom random;
+  Picker picker(checks, storage, random);
+  picker.Tick();
+  const int writes_before = text1.writes + label5.writes;
+  for (auto _ : state) {
+    picker.Tick();
+    benchmark::DoNotOptimize(label5.text.data());
+  }
+  state.counters["Text1_writes_per_tick"] = benchmark::Counter(
+      text1.writes - 1, benchmark::Counter::kAvgIterations);
+  state.counters["control_writes_per_tick"] = benchmark::Counter(
+      text1.writes + label5.writes - writes_before, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PickerTickThroughTextControls);
+
+// The same tick with every step writing its control, as the window used to.
+void BM_PickerTickStepByStep(benchmark::State& state) {
+  testing::FakeChecks checks;
+  checks.values.fill(kChecked);
+  testing::CountingTextControl text1;
+  testing::CountingTextControl label5;
+  FixedSeedRandom random;
+  for (auto _ : state) {
+    testing::StepByStepTick(checks, random, text1, label5);
+    benchmark::DoNotOptimize(label5.text.data());
+  }
+  state.counters["control_writes_per_tick"] = benchmark::Counter(
+      text1.writes + label5.writes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PickerTickStepByStep);
 
 void BM_KeyUpNotEnter(benchmark::State& state) {
   testing::FakeStorage storage;

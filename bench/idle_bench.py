@@ -10,10 +10,15 @@ run it measures:
 
 - start-up: from starting the program to its window being mapped on the X
   display (seen as a MapNotify by xev, so nothing polls while it starts);
+  the median of a few launches per round, as one launch varies a lot;
 - idle on-CPU time: the program brought to the front, left a second to
   settle, then the sum of /proc/PID/task/*/schedstat (nanoseconds on the
   CPU) over 10 s;
-- Pss: /proc/PID/smaps_rollup at the end of the idle period.
+- Pss from /proc/PID/smaps_rollup, the median of samples taken during the
+  idle period. Pss shares each page among the processes mapping it, which
+  includes every other Wine program on the machine, so it moves with them;
+  USS (the pages the program alone maps) is printed beside it for that
+  reason.
 
 Prints every run, then for each figure the median and range of both programs
 and the ratio Velmora / trivial (median of the rounds' ratios, with their
@@ -151,38 +156,60 @@ def on_cpu_ns(pid):
     return total
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """(Pss, USS) in KiB from smaps_rollup."""
+    fields = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for line in f:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    raise RuntimeError("no Pss in smaps_rollup of %d" % pid)
+            name, _, rest = line.partition(":")
+            if name in ("Pss", "Private_Clean", "Private_Dirty"):
+                fields[name] = int(rest.split()[0])
+    return fields["Pss"], fields["Private_Clean"] + fields["Private_Dirty"]
 
 
-def one_run(session, watch, exe, caption, idle_seconds):
+def startup_seconds(session, watch, exe, caption):
+    """Starts the program; returns (Popen, seconds until its window was mapped)."""
     started = time.monotonic()
     proc = session.start(exe)
     try:
-        mapped = watch.first_map_titled(caption, started)
+        return proc, watch.first_map_titled(caption, started) - started
+    except BaseException:
+        session.stop(proc)
+        raise
+
+
+def one_run(session, watch, exe, caption, idle_seconds, samples=5):
+    proc, startup = startup_seconds(session, watch, exe, caption)
+    try:
         session.bring_to_front(caption)
         time.sleep(SETTLE_SECONDS)
         if proc.poll() is not None:
             raise RuntimeError("%s ended during its run" % caption)
+        memory = []
         before = on_cpu_ns(proc.pid)
-        time.sleep(idle_seconds)
+        for _ in range(samples):
+            time.sleep(idle_seconds / samples)
+            memory.append(memory_kib(proc.pid))
         after = on_cpu_ns(proc.pid)
-        pss = pss_kib(proc.pid)
-        return {"startup_ms": (mapped - started) * 1000.0,
+        return {"startup_ms": startup * 1000.0,
                 "cpu_ms": (after - before) / 1e6,
-                "pss_mib": pss / 1024.0}
+                "pss_mib": statistics.median(m[0] for m in memory) / 1024.0,
+                "uss_mib": statistics.median(m[1] for m in memory) / 1024.0}
     finally:
         session.stop(proc)
+
+
+def startup_only(session, watch, exe, caption):
+    proc, startup = startup_seconds(session, watch, exe, caption)
+    session.stop(proc)
+    return startup * 1000.0
 
 
 FIGURES = (
     ("cpu_ms", "on-CPU time over the idle period", "ms", 1.25),
     ("startup_ms", "start-up to the window mapped", "ms", 1.10),
     ("pss_mib", "Pss", "MiB", 1.10),
+    ("uss_mib", "USS (not shared)", "MiB", None),
 )
 
 
@@ -196,9 +223,10 @@ def summary(results):
                                                       min(values), max(values)))
         ratios = [r["velmora"][key] / r["trivial"][key] for r in results]
         ratio = statistics.median(ratios)
-        lines.append("%s: %s; ratio %.2f (%.2f-%.2f), target %.2f: %s"
-                     % (what, "; ".join(parts), ratio, min(ratios), max(ratios), target,
-                        "met" if ratio <= target else "NOT MET"))
+        verdict = ("" if target is None else ", target %.2f: %s"
+                   % (target, "met" if ratio <= target else "NOT MET"))
+        lines.append("%s: %s; ratio %.2f (%.2f-%.2f)%s"
+                     % (what, "; ".join(parts), ratio, min(ratios), max(ratios), verdict))
     return lines
 
 
@@ -206,6 +234,8 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--launches", type=int, default=3,
+                        help="launches per program and round for start-up (default 3)")
     args = parser.parse_args(argv[1:])
 
     paths = wine_session.built_exe_paths(REPO_ROOT, "idle_bench")
@@ -236,13 +266,21 @@ def main(argv):
             # from favouring one side.
             order = PROGRAMS if number % 2 else tuple(reversed(PROGRAMS))
             round_result = {}
+            startups = {name: [] for name, _, _ in PROGRAMS}
             for name, _, caption in order:
                 round_result[name] = one_run(session, watch, exes[name], caption,
                                              args.idle_seconds)
+                startups[name].append(round_result[name]["startup_ms"])
+            for _ in range(args.launches - 1):
+                for name, _, caption in order:
+                    startups[name].append(startup_only(session, watch, exes[name], caption))
+            for name in startups:
+                round_result[name]["startup_ms"] = statistics.median(startups[name])
             results.append(round_result)
             print("round %d: %s" % (number, "; ".join(
-                "%s cpu %.1f ms, start-up %.0f ms, Pss %.1f MiB"
-                % (name, r["cpu_ms"], r["startup_ms"], r["pss_mib"])
+                "%s cpu %.1f ms, start-up %.0f ms (of %s), Pss %.1f MiB, USS %.1f MiB"
+                % (name, r["cpu_ms"], r["startup_ms"],
+                   "/".join("%.0f" % t for t in startups[name]), r["pss_mib"], r["uss_mib"])
                 for name, r in sorted(round_result.items()))), flush=True)
     finally:
         if watch is not None:
