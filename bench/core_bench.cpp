@@ -4,7 +4,6 @@
 #include "injector.h"
 #include "picker.h"
 #include "text_control_fakes.h"
-#include "text_storage.h"
 
 namespace velmora {
 namespace {
@@ -25,13 +24,9 @@ BENCHMARK(BM_PickerTickAllChecked);
 // One tick as the window runs it: through TextControlStorage into two text
 // controls that count their writes, all 19 checked and left so.
 void BM_PickerTickThroughTextControls(benchmark::State& state) {
-  testing::FakeChecks checks;
+  testing::PickerOverTextControls wired;
+  auto& [checks, text1, label5, storage, random, picker] = wired;
   checks.values.fill(kChecked);
-  testing::CountingTextControl text1;
-  testing::CountingTextControl label5;
-  TextControlStorage storage(text1, label5);
-  FixedSeedRandom random;
-  Picker picker(checks, storage, random);
   picker.Tick();
   const int writes_before = text1.writes + label5.writes;
   for (auto _ : state) {
@@ -47,17 +42,14 @@ BENCHMARK(BM_PickerTickThroughTextControls);
 
 // The same tick with every step writing its control, as the window used to.
 void BM_PickerTickStepByStep(benchmark::State& state) {
-  testing::FakeChecks checks;
-  checks.values.fill(kChecked);
-  testing::CountingTextControl text1;
-  testing::CountingTextControl label5;
-  FixedSeedRandom random;
+  testing::PickerOverTextControls wired;  // only its checks and controls
+  wired.checks.values.fill(kChecked);
   for (auto _ : state) {
-    testing::StepByStepTick(checks, random, text1, label5);
-    benchmark::DoNotOptimize(label5.text.data());
+    testing::StepByStepTick(wired.checks, wired.random, wired.text1, wired.label5);
+    benchmark::DoNotOptimize(wired.label5.text.data());
   }
   state.counters["control_writes_per_tick"] = benchmark::Counter(
-      text1.writes + label5.writes, benchmark::Counter::kAvgIterations);
+      wired.text1.writes + wired.label5.writes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PickerTickStepByStep);
 

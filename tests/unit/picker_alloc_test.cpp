@@ -3,22 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "alloc_counter.h"
-#include "fakes.h"
-#include "picker.h"
 #include "text_control_fakes.h"
-#include "text_storage.h"
 
 namespace velmora {
 namespace {
 
 TEST(PickerAllocation, TicksAfterTheFirstAllocateNothing) {
-  testing::FakeChecks checks;
+  testing::PickerOverTextControls wired;
+  auto& [checks, text1, label5, storage, random, picker] = wired;
   checks.values.fill(kChecked);
-  testing::CountingTextControl text1;
-  testing::CountingTextControl label5;
-  TextControlStorage storage(text1, label5);
-  FixedSeedRandom random;
-  Picker picker(checks, storage, random);
   picker.Tick();
 
   // Every pattern of checks, all of them, none, and back: the list grows and

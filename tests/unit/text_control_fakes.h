@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes.h"
 #include "palette.h"
 #include "picker.h"
 #include "random_source.h"
@@ -23,6 +24,16 @@ class CountingTextControl : public TextControl {
   }
   std::string text;
   int writes = 0;
+};
+
+// A picker wired as the window wires it, over two counting controls.
+struct PickerOverTextControls {
+  FakeChecks checks;
+  CountingTextControl text1;
+  CountingTextControl label5;
+  TextControlStorage storage{text1, label5};
+  FixedSeedRandom random;
+  Picker picker{checks, storage, random};
 };
 
 // The tick as a sequence of writes to the two controls, every step writing

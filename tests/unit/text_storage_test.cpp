@@ -15,15 +15,8 @@ namespace velmora {
 namespace {
 
 using testing::CountingTextControl;
-using testing::FakeChecks;
 
-struct TextStorageFixture : ::testing::Test {
-  FakeChecks checks;
-  CountingTextControl text1;
-  CountingTextControl label5;
-  TextControlStorage storage{text1, label5};
-  FixedSeedRandom random;
-  Picker picker{checks, storage, random};
+struct TextStorageFixture : ::testing::Test, testing::PickerOverTextControls {
 
   // The same checks and the same generator, ticked step by step.
   CountingTextControl reference_text1;
