@@ -17,8 +17,8 @@ run it measures:
 - Pss from /proc/PID/smaps_rollup, the median of samples taken during the
   idle period. Pss shares each page among the processes mapping it, which
   includes every other Wine program on the machine, so it moves with them;
-  USS (the pages the program alone maps) is printed beside it for that
-  reason.
+  the private dirty memory (pages the program wrote, which no other process
+  can share) does not, and is printed beside it for that reason.
 
 Prints every run, then for each figure the median and range of both programs
 and the ratio Velmora / trivial (median of the rounds' ratios, with their
@@ -157,14 +157,14 @@ def on_cpu_ns(pid):
 
 
 def memory_kib(pid):
-    """(Pss, USS) in KiB from smaps_rollup."""
+    """(Pss, private dirty) in KiB from smaps_rollup."""
     fields = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for line in f:
             name, _, rest = line.partition(":")
-            if name in ("Pss", "Private_Clean", "Private_Dirty"):
+            if name in ("Pss", "Private_Dirty"):
                 fields[name] = int(rest.split()[0])
-    return fields["Pss"], fields["Private_Clean"] + fields["Private_Dirty"]
+    return fields["Pss"], fields["Private_Dirty"]
 
 
 def startup_seconds(session, watch, exe, caption):
@@ -194,7 +194,7 @@ def one_run(session, watch, exe, caption, idle_seconds, samples=5):
         return {"startup_ms": startup * 1000.0,
                 "cpu_ms": (after - before) / 1e6,
                 "pss_mib": statistics.median(m[0] for m in memory) / 1024.0,
-                "uss_mib": statistics.median(m[1] for m in memory) / 1024.0}
+                "dirty_mib": statistics.median(m[1] for m in memory) / 1024.0}
     finally:
         session.stop(proc)
 
@@ -209,7 +209,7 @@ FIGURES = (
     ("cpu_ms", "on-CPU time over the idle period", "ms", 1.25),
     ("startup_ms", "start-up to the window mapped", "ms", 1.10),
     ("pss_mib", "Pss", "MiB", 1.10),
-    ("uss_mib", "USS (not shared)", "MiB", None),
+    ("dirty_mib", "private dirty memory", "MiB", None),
 )
 
 
@@ -278,9 +278,9 @@ def main(argv):
                 round_result[name]["startup_ms"] = statistics.median(startups[name])
             results.append(round_result)
             print("round %d: %s" % (number, "; ".join(
-                "%s cpu %.1f ms, start-up %.0f ms (of %s), Pss %.1f MiB, USS %.1f MiB"
+                "%s cpu %.1f ms, start-up %.0f ms (of %s), Pss %.1f MiB, private dirty %.1f MiB"
                 % (name, r["cpu_ms"], r["startup_ms"],
-                   "/".join("%.0f" % t for t in startups[name]), r["pss_mib"], r["uss_mib"])
+                   "/".join("%.0f" % t for t in startups[name]), r["pss_mib"], r["dirty_mib"])
                 for name, r in sorted(round_result.items()))), flush=True)
     finally:
         if watch is not None:
