@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "game_watch.h"
 #include "injector.h"
+#include "palette.h"
 #include "picker.h"
 #include "random_source.h"
 #include "system_hook.h"
@@ -85,10 +87,16 @@ class Form1 final : public KeyUpTarget, private CheckStates {
 
   // CheckStates
   int CheckValue(int index) const override;
+  static LRESULT CALLBACK CheckBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR index, DWORD_PTR form);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   std::map<int, HWND> controls_;
+  // What each check box holds, read back after every message the box
+  // handles: its state changes nowhere else, so the picker reads it here
+  // rather than sending 19 messages ten times a second.
+  std::array<int, kColourCount> check_values_{};
   HWND saved_focus_ = nullptr;
   int dpi_ = 96;
   HFONT font_ = nullptr;
