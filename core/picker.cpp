@@ -1,39 +1,57 @@
 #include "picker.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "palette.h"
 
 namespace velmora {
+namespace {
 
-std::string JoinCheckedNames(const CheckStates& checks) {
-  std::string joined;
+void AppendCheckedNames(const CheckStates& checks, std::string& joined) {
   for (const ColourEntry& entry : kPalette) {
     if (checks.CheckValue(entry.index) == kChecked) {
       joined += entry.markup;
       joined += kLineSeparator;
     }
   }
+}
+
+void DropTrailingSeparator(std::string& joined) {
   if (joined.size() >= kLineSeparator.size() &&
       joined.compare(joined.size() - kLineSeparator.size(), kLineSeparator.size(),
                      kLineSeparator) == 0) {
     joined.resize(joined.size() - kLineSeparator.size());
   }
-  return joined;
+}
+
+}  // namespace
+
+void SplitAtLineSeparator(std::string_view text, std::vector<std::string>& parts) {
+  std::size_t count = 0;
+  auto next_part = [&parts, &count](std::string_view part) {
+    if (count == parts.size()) parts.emplace_back();
+    parts[count++].assign(part.data(), part.size());
+  };
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(kLineSeparator, start);
+    if (at == std::string_view::npos) {
+      next_part(text.substr(start));
+      break;
+    }
+    next_part(text.substr(start, at - start));
+    start = at + kLineSeparator.size();
+  }
+  // Shrinking keeps the vector's room; the dropped names are short enough to
+  // live inside their strings, so nothing is freed and later allocated again.
+  parts.resize(count);
 }
 
 std::vector<std::string> SplitAtLineSeparator(const std::string& text) {
   std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(kLineSeparator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + kLineSeparator.size();
-  }
+  SplitAtLineSeparator(text, parts);
+  return parts;
 }
 
 int PickIndex(float r, std::size_t count) {
@@ -42,16 +60,42 @@ int PickIndex(float r, std::size_t count) {
   return static_cast<int>(scaled);
 }
 
-void Picker::Tick() {
-  storage_.SetPick("");
-  storage_.SetJoinedList("");
-  const std::string joined = JoinCheckedNames(checks_);
-  storage_.SetJoinedList(joined);
-  if (joined.empty()) return;
+std::size_t LongestJoinedListLength() {
+  std::size_t length = 0;
+  for (const ColourEntry& entry : kPalette) length += std::strlen(entry.markup);
+  return length + (kPalette.size() - 1) * kLineSeparator.size();
+}
 
-  pick_list_ = SplitAtLineSeparator(joined);
-  const int k = PickIndex(random_.Next(), pick_list_.size());
-  if (k >= 0) storage_.SetPick(pick_list_[static_cast<std::size_t>(k)]);
+std::size_t LongestMarkupLength() {
+  std::size_t longest = 0;
+  for (const ColourEntry& entry : kPalette) {
+    const std::size_t length = std::strlen(entry.markup);
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+Picker::Picker(const CheckStates& checks, PickerStorage& storage, RandomSource& random)
+    : checks_(checks), storage_(storage), random_(random) {
+  // Every name with its separator: the last one is dropped only afterwards.
+  joined_list_.reserve(LongestJoinedListLength() + kLineSeparator.size());
+  pick_.reserve(LongestMarkupLength());
+  pick_list_.reserve(kPalette.size());
+}
+
+void Picker::Tick() {
+  pick_.clear();
+  joined_list_.clear();
+  AppendCheckedNames(checks_, joined_list_);
+  DropTrailingSeparator(joined_list_);
+  if (!joined_list_.empty()) {
+    SplitAtLineSeparator(joined_list_, pick_list_);
+    const int k = PickIndex(random_.Next(), pick_list_.size());
+    if (k >= 0) pick_.assign(pick_list_[static_cast<std::size_t>(k)]);
+  }
+  // In the order the steps last set them: the list, then the pick.
+  storage_.SetJoinedList(joined_list_);
+  storage_.SetPick(pick_);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Keeps one randomly drawn checked colour ready as the pick.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,12 @@ inline constexpr std::string_view kLineSeparator = "\r\n";
 
 class Picker {
  public:
-  Picker(const CheckStates& checks, PickerStorage& storage, RandomSource& random)
-      : checks_(checks), storage_(storage), random_(random) {}
+  Picker(const CheckStates& checks, PickerStorage& storage, RandomSource& random);
 
   // One tick of Timer2 (the timer's own off/on is the window's business).
+  // The steps run on copies in memory; the storage gets the joined list and
+  // the pick once, as the steps leave them. Nothing can look at the controls
+  // in between (one thread), so they end up as if every step wrote them.
   void Tick();
 
   const std::vector<std::string>& PickList() const { return pick_list_; }
@@ -42,18 +45,24 @@ class Picker {
   const CheckStates& checks_;
   PickerStorage& storage_;
   RandomSource& random_;
+  std::string joined_list_;
+  std::string pick_;
   std::vector<std::string> pick_list_;
 };
-
-// The checked markup names in index order, joined with CR LF and without a
-// trailing separator.
-std::string JoinCheckedNames(const CheckStates& checks);
 
 // Splits at every exact CR LF; an empty text gives one empty part.
 std::vector<std::string> SplitAtLineSeparator(const std::string& text);
 
+// Splits into `parts`, reusing its strings and their room.
+void SplitAtLineSeparator(std::string_view text, std::vector<std::string>& parts);
+
 // k = floor(r * count) in double precision, or -1 when that is not a valid
 // index (r outside [0, 1)), so a faulty source can never index past the end.
 int PickIndex(float r, std::size_t count);
+
+// The longest joined list (every name checked) and the longest markup name,
+// for reserving room once.
+std::size_t LongestJoinedListLength();
+std::size_t LongestMarkupLength();
 
 }  // namespace velmora

@@ -172,6 +172,24 @@ def icon_image_truecolour(size):
     return _dib(size, 32, [], rows, _mask_rows(pixels, size))
 
 
+def icon_image_png(size):
+    """The image as PNG, as icons have carried their large images since
+    Vista: a tenth of the bytes of the bitmap, and the program's resources
+    are loaded whole into memory under Wine."""
+    pixels = render_icon(size)
+    raw = b''.join(b'\0' + b''.join(struct.pack('BBBB', r, g, b, a)
+                                     for r, g, b, a in pixels[y * size:(y + 1) * size])
+                   for y in range(size))
+
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data
+                + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header)
+            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
 ICON_PALETTE_16 = [BLACK, INK, PAPER, RED, YELLOW, GREEN, BLUE, MAGENTA]
 ICON_PALETTE_16 += [BLACK] * (16 - len(ICON_PALETTE_16))
 
@@ -199,7 +217,7 @@ def build_ico():
         (16, 32, icon_image_truecolour(16)),
         (32, 32, icon_image_truecolour(32)),
         (48, 32, icon_image_truecolour(48)),
-        (256, 32, icon_image_truecolour(256)),
+        (256, 32, icon_image_png(256)),
     ]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)

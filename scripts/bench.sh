@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks: the core's picker tick and key path (Google Benchmark, an
-# optimised build without sanitizers), then the keystroke load test under
-# Wine, which types through the hook and without it side by side.
+# optimised build without sanitizers), then under Wine the keystroke load
+# test, which types through the hook and without it side by side, and the
+# idle benchmark, which sets Velmora's idle CPU, start-up and memory beside
+# those of a trivial window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,6 +13,7 @@ cmake --build build/bench -j2 --target core_bench
 build/bench/bench/core_bench
 "$root/scripts/build.sh" --win-only
 /usr/bin/python3 tests/e2e/load_test.py "$@"
+/usr/bin/python3 bench/idle_bench.py
 "$root/scripts/build.sh" --linux-only
 /usr/bin/python3 tests/e2e_x11/load_test.py
 /usr/bin/python3 tests/e2e_x11/idle_cost.py

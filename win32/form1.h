@@ -5,24 +5,43 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "game_watch.h"
 #include "injector.h"
+#include "palette.h"
 #include "picker.h"
 #include "random_source.h"
 #include "system_hook.h"
+#include "text_storage.h"
+#include "tick_timer.h"
 #include "win32_hook_platform.h"
 #include "win32_keystroke_sender.h"
 #include "win32_launcher.h"
+#include "win32_text.h"
 
 namespace velmora {
 
 inline constexpr wchar_t kForm1ClassName[] = L"VelmoraForm1";
 
-class Form1 final : public KeyUpTarget, private CheckStates, private PickerStorage {
+// A window timer as a TimerSwitch.
+class Win32Timer final : public TimerSwitch {
+ public:
+  Win32Timer(UINT_PTR id, UINT interval_ms) : id_(id), interval_ms_(interval_ms) {}
+  void Attach(HWND window) { window_ = window; }
+  void SwitchOn() override { SetTimer(window_, id_, interval_ms_, nullptr); }
+  void SwitchOff() override { KillTimer(window_, id_); }
+
+ private:
+  HWND window_ = nullptr;
+  UINT_PTR id_;
+  UINT interval_ms_;
+};
+
+class Form1 final : public KeyUpTarget, private CheckStates {
  public:
   explicit Form1(HINSTANCE instance);
   ~Form1() override;
@@ -54,7 +73,8 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
   void OnUnload();
   void OnDestroy();
 
-  void KillTimers();
+  void StopTimers();
+  void BeforeModalLoop();
   void SetAllChecks(int value);
   void ShowHelp();
 
@@ -67,14 +87,16 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
 
   // CheckStates
   int CheckValue(int index) const override;
-  // PickerStorage: the hidden Text1 and Label5.
-  void SetJoinedList(const std::string& list) override;
-  void SetPick(const std::string& pick) override;
-  std::string Pick() const override;
+  static LRESULT CALLBACK CheckBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR index, DWORD_PTR form);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   std::map<int, HWND> controls_;
+  // What each check box holds, read back after every message the box
+  // handles: its state changes nowhere else, so the picker reads it here
+  // rather than sending 19 messages ten times a second.
+  std::array<int, kColourCount> check_values_{};
   HWND saved_focus_ = nullptr;
   int dpi_ = 96;
   HFONT font_ = nullptr;
@@ -82,6 +104,16 @@ class Form1 final : public KeyUpTarget, private CheckStates, private PickerStora
   HBITMAP banner_ = nullptr;
 
   std::u16string TargetTitle;
+
+  // The picker's storage: the hidden Text1 and Label5.
+  Win32TextControl text1_;
+  Win32TextControl label5_;
+  TextControlStorage storage_;
+  // Timer1 (the watch) and Timer2 (the picker).
+  Win32Timer timer1_switch_;
+  Win32Timer timer2_switch_;
+  TickTimer timer1_{timer1_switch_};
+  TickTimer timer2_{timer2_switch_};
 
   FixedSeedRandom random_;
   Picker picker_;

@@ -76,6 +76,7 @@ std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintp
 }
 
 void Win32HookPlatform::ShowFailureMessage() {
+  if (before_message_) before_message_();
   MessageBoxW(owner_, kFailureMessageText, kFormCaption, MB_OK);
 }
 

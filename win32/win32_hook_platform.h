@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 #include "game_watch.h"
 #include "system_hook.h"
 
@@ -19,7 +22,11 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   // main window exists.
   explicit Win32HookPlatform(HWND owner = nullptr) : owner_(owner) {}
 
-  void SetOwner(HWND owner) { owner_ = owner; }
+  // before_message runs before the failure message's modal loop starts.
+  void SetOwner(HWND owner, std::function<void()> before_message = nullptr) {
+    owner_ = owner;
+    before_message_ = std::move(before_message);
+  }
 
   // Asks for every keystroke of the desktop as raw input (WM_INPUT) at
   // `window`, even while it is in the background: the system's own view of
@@ -41,6 +48,7 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
 
  private:
   HWND owner_;
+  std::function<void()> before_message_;
   std::uint32_t last_input_time_ = 0;
 };
 

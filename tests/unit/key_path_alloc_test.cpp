@@ -2,26 +2,11 @@
 // not Enter must cost no heap allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_counter.h"
 #include "fakes.h"
 #include "game_watch.h"
 #include "injector.h"
 #include "system_hook.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace velmora {
 namespace {
@@ -32,15 +17,15 @@ TEST(KeyPathAllocation, KeysOtherThanEnterAllocateNothing) {
   testing::RecordingSender sender;
   sender.scripts.reserve(4);
 
-  const long before = g_allocations.load();
+  const long before = testing::AllocationCount();
   for (std::int32_t key = 0; key < 256; ++key) {
     if (key != kVkReturn) key_up(key, storage, sender);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(testing::AllocationCount() - before, 0);
 
   // The counter itself works: the Enter path does allocate its script.
   key_up(kVkReturn, storage, sender);
-  EXPECT_GT(g_allocations.load() - before, 0);
+  EXPECT_GT(testing::AllocationCount() - before, 0);
 }
 
 // The whole road the hook runs for a key: KeyEventProc, key_up, the next
@@ -82,7 +67,7 @@ TEST(KeyPathAllocation, HookProcedureAndWatchTickAllocateNothingForOtherKeys) {
   watch.Tick(u"Starbound");  // installs the hook
   ASSERT_NE(SystemHook::HookHandle, 0u);
 
-  const long before = g_allocations.load();
+  const long before = testing::AllocationCount();
   KeyEventRecord event{};
   for (std::uintptr_t message : {kWmKeyDown, kWmKeyUp, kWmSysKeyDown, kWmSysKeyUp}) {
     for (std::uint32_t key = 0; key < 256; ++key) {
@@ -93,7 +78,7 @@ TEST(KeyPathAllocation, HookProcedureAndWatchTickAllocateNothingForOtherKeys) {
     }
   }
   for (int tick = 0; tick < 10; ++tick) watch.Tick(u"Starbound");
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(testing::AllocationCount() - before, 0);
   EXPECT_TRUE(sender.scripts.empty());
 
   SystemHook::StopKeyHook();

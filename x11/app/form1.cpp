@@ -99,7 +99,8 @@ Form1::Form1(int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dpi_(dpi),
-      picker_(*this, *this, random_),
+      storage_(text1_, label5_),
+      picker_(*this, storage_, random_),
       watch_(foreground_),
       listener_(*this) {
   RegisterResources();
@@ -115,6 +116,8 @@ Form1::Form1(int dpi)
 
   OnLoad();
   CreateControls();
+  text1_.Attach(Control(kIdText1));
+  label5_.Attach(Control(kIdLabel5));
   StartListening();
 
   timer1_.setInterval(kTickMs);
@@ -327,7 +330,7 @@ void Form1::OnTimer2Tick() {
 
 void Form1::key_up(std::int32_t key) {
   try {
-    velmora::key_up(key, *this, sender_);
+    velmora::key_up(key, storage_, sender_);
   } catch (...) {
   }
 }
@@ -352,21 +355,13 @@ int Form1::CheckValue(int index) const {
   return box && box->isChecked() ? kChecked : kUnchecked;
 }
 
-void Form1::SetJoinedList(const std::string& list) {
-  if (auto* text1 = qobject_cast<QPlainTextEdit*>(Control(kIdText1))) {
-    text1->setPlainText(QString::fromStdString(list));
+void QtTextControl::SetText(std::string_view text) {
+  const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(control_)) {
+    edit->setPlainText(qtext);
+  } else if (auto* label = qobject_cast<QLabel*>(control_)) {
+    label->setText(qtext);
   }
-}
-
-void Form1::SetPick(const std::string& pick) {
-  if (auto* label5 = qobject_cast<QLabel*>(Control(kIdLabel5))) {
-    label5->setText(QString::fromStdString(pick));
-  }
-}
-
-std::string Form1::Pick() const {
-  const auto* label5 = qobject_cast<const QLabel*>(Control(kIdLabel5));
-  return label5 ? label5->text().toStdString() : std::string();
 }
 
 }  // namespace velmora

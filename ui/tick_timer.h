@@ -1,0 +1,46 @@
+// A 100 ms timer of the main window that is off while its own tick runs.
+#pragma once
+
+namespace velmora {
+
+// The window system's timer behind a TickTimer.
+class TimerSwitch {
+ public:
+  virtual ~TimerSwitch() = default;
+  virtual void SwitchOn() = 0;   // (re)starts the interval
+  virtual void SwitchOff() = 0;
+};
+
+// Each tick switches its timer off at the start and on again at the end, so a
+// tick never runs inside the previous one. The ticks never yield to the
+// message loop except through a modal loop (a message box), so the timer is
+// switched off in the window system only then: every other tick would pay two
+// calls into the window system (two server round trips under Wine, more than
+// the idle tick itself) for a switch nobody could observe.
+class TickTimer {
+ public:
+  explicit TickTimer(TimerSwitch& timer) : timer_(timer) {}
+
+  void Start();
+  // Off for good (the window closes); a tick still running does not restart it.
+  void Stop();
+
+  // False when a tick of this timer is already running: the timer is off for
+  // it, so the tick must not run.
+  bool BeginTick();
+  void EndTick();
+
+  // Called before a modal loop may dispatch messages. Inside a tick, this
+  // timer is switched off for real until the tick ends.
+  void BeforeModalLoop();
+
+  bool Ticking() const { return ticking_; }
+
+ private:
+  TimerSwitch& timer_;
+  bool running_ = false;
+  bool ticking_ = false;
+  bool switched_off_ = false;
+};
+
+}  // namespace velmora
