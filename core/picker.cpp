@@ -48,12 +48,6 @@ void SplitAtLineSeparator(std::string_view text, std::vector<std::string>& parts
   parts.resize(count);
 }
 
-std::vector<std::string> SplitAtLineSeparator(const std::string& text) {
-  std::vector<std::string> parts;
-  SplitAtLineSeparator(text, parts);
-  return parts;
-}
-
 int PickIndex(float r, std::size_t count) {
   const double scaled = std::floor(static_cast<double>(r) * static_cast<double>(count));
   if (!(scaled >= 0.0) || scaled >= static_cast<double>(count)) return -1;

@@ -50,10 +50,8 @@ class Picker {
   std::vector<std::string> pick_list_;
 };
 
-// Splits at every exact CR LF; an empty text gives one empty part.
-std::vector<std::string> SplitAtLineSeparator(const std::string& text);
-
-// Splits into `parts`, reusing its strings and their room.
+// Splits at every exact CR LF into `parts`, reusing its strings and their
+// room; an empty text gives one empty part.
 void SplitAtLineSeparator(std::string_view text, std::vector<std::string>& parts);
 
 // k = floor(r * count) in double precision, or -1 when that is not a valid

@@ -29,6 +29,15 @@ LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
       nCode, static_cast<std::uintptr_t>(wParam), static_cast<std::intptr_t>(lParam)));
 }
 
+RAWINPUTDEVICE KeyboardDevice(DWORD flags, HWND target) {
+  RAWINPUTDEVICE device{};
+  device.usUsagePage = 0x01;  // generic desktop controls
+  device.usUsage = 0x06;      // keyboard
+  device.dwFlags = flags;
+  device.hwndTarget = target;
+  return device;
+}
+
 }  // namespace
 
 HookId Win32HookPlatform::InstallKeyboardHook() {
@@ -44,19 +53,6 @@ RemoveResult Win32HookPlatform::RemoveHook(HookId hook) {
   return GetLastError() == ERROR_INVALID_HOOK_HANDLE ? RemoveResult::kAlreadyGone
                                                      : RemoveResult::kFailed;
 }
-
-namespace {
-
-RAWINPUTDEVICE KeyboardDevice(DWORD flags, HWND target) {
-  RAWINPUTDEVICE device{};
-  device.usUsagePage = 0x01;  // generic desktop controls
-  device.usUsage = 0x06;      // keyboard
-  device.dwFlags = flags;
-  device.hwndTarget = target;
-  return device;
-}
-
-}  // namespace
 
 bool Win32HookPlatform::WatchKeyboardInput(HWND window) {
   RAWINPUTDEVICE device = KeyboardDevice(RIDEV_INPUTSINK, window);

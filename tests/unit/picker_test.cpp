@@ -161,7 +161,13 @@ TEST(SplitAtLineSeparator, SplitsOnlyAtExactCrLf) {
       {"red\r\n\r\nblue", {"red", "", "blue"}},
       {"red\r\n", {"red", ""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitAtLineSeparator(c.text), c.parts) << c.text;
+  // One vector for all cases, as the picker reuses it: nothing of a longer
+  // earlier split may survive a shorter one.
+  std::vector<std::string> parts{"stale", "stale", "stale", "stale"};
+  for (const Case& c : cases) {
+    SplitAtLineSeparator(c.text, parts);
+    EXPECT_EQ(parts, c.parts) << c.text;
+  }
 }
 
 }  // namespace
