@@ -3,9 +3,10 @@
 scripts/bench.sh, not by ctest).
 
 Runs Velmora.exe and bench/trivial/trivial_window.exe (the same manifest, a
-376 x 328 client area, two 100 ms timers that do nothing) one after the
-other under Wine, alternating which goes first, for a few rounds in one Wine
-session, with a stand-in game titled "Starbound" open behind them. For each
+376 x 328 client area, two 100 ms timers that do nothing), and beside them
+trivial_captions.exe (that window showing Velmora's visible texts in plain
+static windows), one after the other under Wine, alternating the order, for a
+few rounds in one Wine session, with a stand-in game titled "Starbound" open behind them. For each
 run it measures:
 
 - start-up: from starting the program to its window being mapped on the X
@@ -22,7 +23,7 @@ run it measures:
 
 Prints every run, then for each figure the median and range of both programs
 and the ratio Velmora / trivial (median of the rounds' ratios, with their
-range).
+range), then Velmora / trivial_captions.
 
     python3 bench/idle_bench.py [--rounds N] [--idle-seconds S]
 
@@ -52,8 +53,15 @@ SETTLE_SECONDS = 1.0
 PROGRAMS = (
     # name, path under build/win (None: Velmora.exe of the harness), caption
     ("trivial", os.path.join("bench", "trivial", "trivial_window.exe"), "Trivial"),
+    ("captions", os.path.join("bench", "trivial", "trivial_captions.exe"),
+     "Trivial with captions"),
     ("velmora", None, "Velmora"),
 )
+# The targets are against the trivial window; the same window showing
+# Velmora's texts in plain static windows is printed beside it, as the floor
+# of the child windows and Chinese glyphs the player sees.
+BASELINE = "trivial"
+FLOORS = ("captions",)
 
 
 class Session:
@@ -211,10 +219,14 @@ def summary(results):
             values = [r[name][key] for r in results]
             parts.append("%s %.1f %s (%.1f-%.1f)" % (name, statistics.median(values), unit,
                                                       min(values), max(values)))
-        ratios = [r["velmora"][key] / r["trivial"][key] for r in results]
+        ratios = [r["velmora"][key] / r[BASELINE][key] for r in results]
         ratio = statistics.median(ratios)
         verdict = ("" if target is None else ", target %.2f: %s"
                    % (target, "met" if ratio <= target else "NOT MET"))
+        for floor in FLOORS:
+            floor_ratios = [r["velmora"][key] / r[floor][key] for r in results]
+            verdict += "; against %s %.2f (%.2f-%.2f)" % (
+                floor, statistics.median(floor_ratios), min(floor_ratios), max(floor_ratios))
         lines.append("%s: %s; ratio %.2f (%.2f-%.2f)%s"
                      % (what, "; ".join(parts), ratio, min(ratios), max(ratios), verdict))
     return lines

@@ -28,6 +28,9 @@ function(velmora_win_exe target)
     # Reproducible: players can rebuild a release and compare its SHA-256,
     # so no time stamp and no build folder may end up in the file.
     target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+    # A release carries no debugging records: Wine reads the whole image
+    # into private memory, so they would cost every player a third of a MiB.
+    target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
   endif()
   if(MSVC)
     # The manifest comes from the program's .rc file; /Brepro drops the

@@ -12,6 +12,7 @@
 
 #include "game_watch.h"
 #include "injector.h"
+#include "layout.h"
 #include "palette.h"
 #include "picker.h"
 #include "random_source.h"
@@ -82,6 +83,10 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   void CreateFonts();
   void DeleteFonts();
   void LayoutControls();
+  HFONT FontFor(const ControlRow& row) const;
+  RECT PlaceOf(const ControlRow& row, HFONT font) const;
+  static RECT CentredFrame(HMONITOR monitor, int dpi);
+  static HMONITOR StartingMonitor();
   void PlaceWindowCentred();
   HWND Control(int id) const;
 

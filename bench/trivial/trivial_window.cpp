@@ -2,13 +2,27 @@
 // a themed, DPI-aware window with Velmora's manifest, a 376 x 328 client area
 // and two 100 ms timers whose ticks do nothing. Built like Velmora (one
 // static exe); run side by side with it by bench/idle_bench.py.
+//
+// Built a second time as trivial_captions.exe (TRIVIAL_WITH_CAPTIONS), it
+// also shows Velmora's visible texts at their places, each in a plain static
+// window in the message font: the floor of showing that many child windows
+// and those Chinese glyphs, with nothing behind them. The plain build links
+// nothing of Velmora's, so its image stays as small as a trivial program's.
 #include <windows.h>
 #include <commctrl.h>
+
+#ifdef TRIVIAL_WITH_CAPTIONS
+#include "layout.h"
+#endif
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"VelmoraTrivialWindow";
+#ifdef TRIVIAL_WITH_CAPTIONS
+constexpr wchar_t kCaption[] = L"Trivial with captions";
+#else
 constexpr wchar_t kCaption[] = L"Trivial";
+#endif
 constexpr int kClientWidth = 376;
 constexpr int kClientHeight = 328;
 constexpr UINT kTickMs = 100;
@@ -24,6 +38,27 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
+
+#ifdef TRIVIAL_WITH_CAPTIONS
+void AddCaptions(HWND window, HINSTANCE instance) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  // Lives as long as the process, as the window does.
+  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  const int dpi = static_cast<int>(GetDpiForWindow(window));
+  for (const velmora::ControlRow& row : velmora::FormControls()) {
+    if (!row.visible) continue;
+    const velmora::TwipsRect place = velmora::ClientRectTwips(row);
+    HWND text = CreateWindowExW(
+        0, L"STATIC", row.caption, WS_CHILD | WS_VISIBLE | SS_LEFT,
+        velmora::TwipsToPixels(place.left, dpi), velmora::TwipsToPixels(place.top, dpi),
+        velmora::TwipsToPixels(place.width, dpi), velmora::TwipsToPixels(place.height, dpi),
+        window, nullptr, instance, nullptr);
+    if (text) SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -50,6 +85,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, instance, nullptr);
   if (!window) return 1;
+#ifdef TRIVIAL_WITH_CAPTIONS
+  AddCaptions(window, instance);
+#endif
   SetTimer(window, 1, kTickMs, nullptr);
   SetTimer(window, 2, kTickMs, nullptr);
   ShowWindow(window, show_command);

@@ -303,6 +303,9 @@ class StandinGame:
         return self.proc.wait(timeout)
 
 
+X_RESOURCES = "*customization: -color\n"
+
+
 class WineSession:
     """A virtual X display and a fresh Wine prefix with its own persistent
     wineserver, and the means to run and drive Windows programs in them."""
@@ -348,6 +351,12 @@ class WineSession:
             template = PrefixTemplate(self.cache_dir).ensure(self.display)
             PrefixTemplate.copy(template, self.prefix)
             self.env = _base_env(self.display, self.prefix)
+            # What a Debian X login loads (/etc/X11/Xresources/x11-common). A
+            # display with no resources at all makes libX11 look for
+            # ~/.Xdefaults on disk at every resource query, and Wine makes one
+            # at every font selection.
+            subprocess.run(["xrdb", "-merge"], input=X_RESOURCES, text=True, env=self.env,
+                           stdin=None, check=True, timeout=30)
             # A persistent server keeps each program start short. Without -f it
             # returns once the server accepts connections.
             if _run_logged([_wineserver(), "-p"], self.env, self.log_path("session"), 60) != 0:
