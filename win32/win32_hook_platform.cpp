@@ -77,6 +77,7 @@ void Win32HookPlatform::ShowFailureMessage() {
 }
 
 WindowId Win32HookPlatform::GetForegroundWindow() {
+  if (own_program_active_ && owner_) return reinterpret_cast<WindowId>(owner_);
   return reinterpret_cast<WindowId>(::GetForegroundWindow());
 }
 

@@ -35,6 +35,12 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   void StopWatchingKeyboardInput();
   // Called for each WM_INPUT with its message time.
   void NoteKeyboardInput(DWORD time) { last_input_time_ = time; }
+  // Called for each WM_ACTIVATEAPP. While one of this program's windows is
+  // the active one, the foreground is this program's and no other window can
+  // be in front, so the watch need not ask the system ten times a second:
+  // the system tells the program when it stops being active, before any
+  // later timer message.
+  void NoteOwnProgramActive(bool active) { own_program_active_ = active; }
 
   HookId InstallKeyboardHook() override;
   RemoveResult RemoveHook(HookId hook) override;
@@ -50,6 +56,7 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   HWND owner_;
   std::function<void()> before_message_;
   std::uint32_t last_input_time_ = 0;
+  bool own_program_active_ = false;
 };
 
 #pragma pop_macro("GetWindowText")
