@@ -356,7 +356,7 @@ class WineSession:
             # ~/.Xdefaults on disk at every resource query, and Wine makes one
             # at every font selection.
             subprocess.run(["xrdb", "-merge"], input=X_RESOURCES, text=True, env=self.env,
-                           stdin=None, check=True, timeout=30)
+                           check=True, timeout=30)
             # A persistent server keeps each program start short. Without -f it
             # returns once the server accepts connections.
             if _run_logged([_wineserver(), "-p"], self.env, self.log_path("session"), 60) != 0:
