@@ -61,7 +61,7 @@ PROGRAMS = (
 # Velmora's texts in plain static windows is printed beside it, as the floor
 # of the child windows and Chinese glyphs the player sees.
 BASELINE = "trivial"
-FLOORS = ("captions",)
+FLOOR = "captions"
 
 
 class Session:
@@ -223,10 +223,9 @@ def summary(results):
         ratio = statistics.median(ratios)
         verdict = ("" if target is None else ", target %.2f: %s"
                    % (target, "met" if ratio <= target else "NOT MET"))
-        for floor in FLOORS:
-            floor_ratios = [r["velmora"][key] / r[floor][key] for r in results]
-            verdict += "; against %s %.2f (%.2f-%.2f)" % (
-                floor, statistics.median(floor_ratios), min(floor_ratios), max(floor_ratios))
+        floor_ratios = [r["velmora"][key] / r[FLOOR][key] for r in results]
+        verdict += "; against %s %.2f (%.2f-%.2f)" % (
+            FLOOR, statistics.median(floor_ratios), min(floor_ratios), max(floor_ratios))
         lines.append("%s: %s; ratio %.2f (%.2f-%.2f)%s"
                      % (what, "; ".join(parts), ratio, min(ratios), max(ratios), verdict))
     return lines

@@ -85,6 +85,8 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   void LayoutControls();
   HFONT FontFor(const ControlRow& row) const;
   RECT PlaceOf(const ControlRow& row, HFONT font) const;
+  // The window's outer size for its fixed client area at a DPI.
+  static SIZE FrameSize(int dpi);
   static RECT CentredFrame(HMONITOR monitor, int dpi);
   static HMONITOR StartingMonitor();
   void PlaceWindowCentred();
