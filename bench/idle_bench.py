@@ -6,8 +6,8 @@ Runs Velmora.exe and bench/trivial/trivial_window.exe (the same manifest, a
 376 x 328 client area, two 100 ms timers that do nothing), and beside them
 trivial_captions.exe (that window showing Velmora's visible texts in plain
 static windows), one after the other under Wine, alternating the order, for a
-few rounds in one Wine session, with a stand-in game titled "Starbound" open behind them. For each
-run it measures:
+few rounds in one Wine session, with a stand-in game titled "Starbound" open
+behind them. For each run it measures:
 
 - start-up: from starting the program to its window being mapped on the X
   display (seen as a MapNotify by xev, so nothing polls while it starts);
@@ -21,7 +21,7 @@ run it measures:
   the private dirty memory (pages the program wrote, which no other process
   can share) does not, and is printed beside it for that reason.
 
-Prints every run, then for each figure the median and range of both programs
+Prints every run, then for each figure the median and range of each program
 and the ratio Velmora / trivial (median of the rounds' ratios, with their
 range), then Velmora / trivial_captions.
 
