@@ -19,6 +19,14 @@ packages=(
   # third-party game stand-in, openbox where a test needs a window manager).
   qt6-base-dev qt6-qpa-plugins dpkg-dev file
   xterm openbox x11-xserver-utils desktop-file-utils
+  # A real Wayland session for the end-to-end tests: a headless sway with
+  # XWayland, a virtual keyboard client of the project's own (wayland-client,
+  # wayland-scanner, xkbcommon), Qt's Wayland platform, and the XKB tools that
+  # read and set a device's keyboard map.
+  sway xwayland libwayland-dev libwayland-bin libxkbcommon-dev qt6-wayland
+  x11-xkb-utils xinput
+  # A minimal Debian root to prove the Linux archive needs nothing installed.
+  debootstrap
 )
 
 missing=()
