@@ -27,6 +27,9 @@ packages=(
   x11-xkb-utils xinput
   # A minimal Debian root to prove the Linux archive needs nothing installed.
   debootstrap
+  # The Linux archive: its libraries find each other through their RUNPATH;
+  # the link labels' font (a Song face with 宋体's metrics).
+  patchelf fonts-arphic-uming
 )
 
 missing=()

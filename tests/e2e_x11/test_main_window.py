@@ -85,6 +85,22 @@ def test_each_control_against_the_table(dump, dpi_session, row):
         assert control["picture_size"] == [175, 60]
 
 
+@pytest.mark.parametrize("label_id", LINK_IDS)
+def test_link_caption_ends_inside_the_client_area(dump, dpi_session, label_id):
+    # The labels' places leave room only for 宋体's metrics (Chinese one em,
+    # Latin half an em): a face with wider Latin pushes "Starbound部落" past
+    # the window's right edge. The caption's own extent is measured, so a
+    # label that clipped its text would not hide it.
+    dpi = dpi_session.dpi
+    control = next(c for c in dump["controls"] if c["id"] == label_id)
+    left, top, width, height = control["rect"]
+    text_width, text_height = control["text_size"]
+    assert text_width <= width and text_height <= height
+    client_width, client_height = px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi)
+    assert left + text_width <= client_width, control["font"]["drawn_with"]
+    assert top + text_height <= client_height, control["font"]["drawn_with"]
+
+
 def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):
     assert dump["focus"] == ID_COMMAND1
     assert dump["tab_walk"][:len(TAB_ORDER)] == TAB_ORDER[1:] + TAB_ORDER[:1]

@@ -52,5 +52,6 @@ def test_desktop_entry_is_valid_and_starts_the_program_with_its_icon(package, tm
 
 def test_depends_on_qt_and_the_x_libraries_it_links(package):
     depends = dpkg_deb("-f", str(package), "Depends")
-    for name in ("libqt6widgets6", "qt6-qpa-plugins", "libxi6", "libxtst6", "libx11-6"):
+    for name in ("libqt6widgets6", "qt6-qpa-plugins", "libxi6", "libxtst6", "libx11-6",
+                 "fonts-arphic-uming"):
         assert name in depends

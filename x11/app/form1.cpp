@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,10 +41,16 @@ constexpr int kTickMs = 100;
 const QColor kBackColour(0xD4, 0xD0, 0xC8);
 const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
 constexpr int kLinkFontPoints = 9;
-// 宋体 where it is installed; else a face with the same metrics (half-width
-// Latin letters beside full-width Chinese), so each caption fits the width
-// the layout gives it, as it does on Windows.
-const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun", "WenQuanYi Micro Hei Mono"};
+// 宋体 where it is installed; else a face with its metrics, so each caption
+// fits the width the layout gives it, as it does on Windows. AR PL UMing is
+// a Song face like 宋体 with the same advances: Chinese one em, every Latin
+// letter and digit half an em (WenQuanYi Micro Hei Mono's Latin is 0.6 em,
+// which pushes "Starbound部落" past the window's right edge); its line is
+// 1.05 em, close to 宋体's 1.0. The .deb requires it; the archive for other
+// systems carries it in fonts/ beside the program.
+const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun", "AR PL UMing CN"};
+// Where the archive for other systems keeps its fonts, beside the program.
+const char kBundledFontFolder[] = "fonts";
 
 QString FromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
 
@@ -52,6 +61,22 @@ QColor FromColourRef(std::uint32_t colour) {
 
 int PointsToPixels(double points, int dpi) {
   return static_cast<int>(points * dpi / 72.0 + 0.5);
+}
+
+// Fonts shipped beside the program (the archive's fonts/ folder) join the
+// system's, so its captions are drawn on a system without a Chinese font.
+// Installed builds have no such folder and use the system's fonts.
+void AddBundledFonts() {
+  static const bool added = [] {
+    const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                      QLatin1String(kBundledFontFolder));
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
+                          QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
+    return true;
+  }();
+  (void)added;
 }
 
 // A label that answers a click, as the Windows build's SS_NOTIFY statics.
@@ -211,6 +236,7 @@ std::function<void()> Form1::ClickHandler(int id) {
 }
 
 void Form1::ApplyFonts() {
+  AddBundledFonts();
   // Qt's own scaling is off (the layout scales itself, as on Windows), so
   // point sizes are turned into pixels at this window's DPI here.
   QFont font = QGuiApplication::font();
