@@ -2,10 +2,13 @@
 # Makes the release for players from the committed HEAD:
 #   dist/Velmora-<version>-win64.zip  Velmora.exe, the players' guide, SHA256SUMS
 #   dist/velmora_<version>_amd64.deb  the Linux program, desktop entry, icon
-# The exe is built twice, from two copies of the commit in different folders,
-# and the script fails unless both builds are byte-identical: players are
-# asked to trust a program that sees their keys, so anyone must be able to
-# rebuild it and get the same SHA-256.
+#   dist/velmora-<version>-linux-x86_64.tar.gz  the Linux program for other
+#                                     systems, with the libraries it needs
+#   dist/SHA256SUMS                   the checksums of the three
+# The exe and the Linux archive are built twice, from two copies of the
+# commit in different folders, and the script fails unless both builds are
+# byte-identical: players are asked to trust a program that sees their keys,
+# so anyone must be able to rebuild it and get the same SHA-256.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -68,10 +71,32 @@ PY
 echo "package: dist/$name.zip"
 cat "dist/$name/SHA256SUMS"
 
-# The Linux package, from the same copy of HEAD.
-cmake -S "$first" -B "$first/build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_LINUX_APP=ON -DVELMORA_UNIT_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+# The Linux program from both copies: the Debian package from the first, and
+# the archive for other systems from each, which must be the same bytes.
+build_linux_copy() {
+  local folder=$1
+  cmake -S "$folder" -B "$folder/build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_LINUX_APP=ON -DVELMORA_UNIT_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+  cmake --build "$folder/build-linux" -j2 --target velmora >/dev/null
+  "$folder/scripts/linux-archive.sh" "$folder/build-linux" "$folder/archive" >/dev/null
+}
+build_linux_copy "$first"
+build_linux_copy "$second"
+archive="velmora-$version-linux-x86_64.tar.gz"
+sha256sum "$first/archive/$archive" "$second/archive/$archive" | sed "s|$work/||"
+if ! cmp -s "$first/archive/$archive" "$second/archive/$archive"; then
+  echo "package: the two Linux archives of HEAD differ; the release would not be reproducible" >&2
+  exit 1
+fi
+echo "package: two Linux archives made in different folders are byte-identical"
+cp "$first/archive/$archive" "dist/$archive"
+echo "package: dist/$archive ($(du -h "dist/$archive" | cut -f1))"
+
 cmake --build "$first/build-linux" -j2 --target package >/dev/null
 deb="velmora_${version}_amd64.deb"
 cp "$first/build-linux/$deb" "dist/$deb"
 echo "package: dist/$deb"
+
+(cd dist && sha256sum "$name.zip" "$archive" "$deb" > SHA256SUMS)
+echo "package: dist/SHA256SUMS"
+cat dist/SHA256SUMS
