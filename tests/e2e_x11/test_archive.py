@@ -17,6 +17,9 @@ import pytest
 
 from x11_session import BUILD, REPO_ROOT, Game, Session, shown, wait_until
 
+# The first run makes the Debian root (about a minute or two of downloads).
+pytestmark = pytest.mark.timeout(900)
+
 NAME = "velmora-1.0.0-linux-x86_64"
 ROOT_CACHE = os.path.join(REPO_ROOT, "build", "debian-root")
 # What every X11 desktop has, by soname: the C and C++ runtimes, zlib, GLib,
