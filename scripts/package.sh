@@ -85,7 +85,11 @@ build_linux_copy "$second"
 archive="velmora-$version-linux-x86_64.tar.gz"
 sha256sum "$first/archive/$archive" "$second/archive/$archive" | sed "s|$work/||"
 if ! cmp -s "$first/archive/$archive" "$second/archive/$archive"; then
-  echo "package: the two Linux archives of HEAD differ; the release would not be reproducible" >&2
+  echo "package: the two Linux archives of HEAD differ; the release would not be reproducible:" >&2
+  mkdir "$work/unpacked-a" "$work/unpacked-b"
+  tar -xzf "$first/archive/$archive" -C "$work/unpacked-a"
+  tar -xzf "$second/archive/$archive" -C "$work/unpacked-b"
+  diff -r "$work/unpacked-a" "$work/unpacked-b" >&2 || true
   exit 1
 fi
 echo "package: two Linux archives made in different folders are byte-identical"
