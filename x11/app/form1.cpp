@@ -119,6 +119,7 @@ Form1::Form1(int dpi)
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
   StartListening();
+  sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
   timer1_.setInterval(kTickMs);
   timer2_.setInterval(kTickMs);
@@ -320,7 +321,7 @@ void Form1::OnTimer1Tick() {
     // and Xlib may read key events off the socket meanwhile: the socket
     // notifier would not see those until the next key.
     listener_.DispatchPendingEvents();
-    sender_.RestoreSettledBindings();
+    sender_.OnWatchTick(SystemHook::HookHandle != 0);
   });
 }
 

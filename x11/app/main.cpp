@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "exit_signals.h"
 #include "form1.h"
 #include "screen_dpi.h"
 #include "single_copy.h"
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
 
   velmora::LeaveScalingToTheWindow();
   QApplication app(argc, argv);
+  // Declared before the window, so the window (and the keyboard bindings
+  // it puts back) is gone before the signals are let go.
+  velmora::QuitOnExitSignals quit_on_exit_signals;
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
 
   velmora::Form1 form(velmora::XScreenDpi());
