@@ -6,9 +6,13 @@
 
 #include "form1.h"
 #include "screen_dpi.h"
+#include "session_checks.h"
 #include "single_copy.h"
 
 int main(int argc, char** argv) {
+  if (!velmora::HasXDisplay()) return velmora::ReportNoXDisplay(argc, argv);
+  velmora::PutTheWindowOnTheXServer();
+
   // Before anything else: a second start only brings the running copy's
   // window forward, and leaves without a window, timer or listener.
   velmora::SingleCopy single_copy;
