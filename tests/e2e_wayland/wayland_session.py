@@ -44,6 +44,9 @@ WaylandSession(layout="us", variant="", xwayland=True, output="1280x800"):
                     XTEST types through; set_device_layout(id, "de") gives a
                     device a real layout's map (setxkbmap -device) and
                     device_keymap(id) reads a device's map back (xkbcomp).
+  watch_xtest_keys()  an XTestKeyWatch: typed() counts the key presses
+                    XTEST has made on the display since (what velmora types,
+                    wherever it lands).
   stop()            ends every program, the keyboard and the compositor.
 
 Programs come from VELMORA_LINUX_BUILD as in x11_session; the virtual
@@ -306,8 +309,30 @@ class WaylandSession(Session):
     def device_keymap(self, device_id):
         return self.run(["xkbcomp", "-i", str(device_id), "-xkb", self.env["DISPLAY"], "-"])
 
+    def watch_xtest_keys(self):
+        return XTestKeyWatch(self)
+
     def stop(self):
         if self.keyboard is not None:
             self.keyboard.stop()
         super().stop()
 
+
+
+class XTestKeyWatch:
+    """Every raw key press on the X display whose source is the XTEST
+    keyboard, as xinput's XI2 monitor prints them: what velmora types, even
+    where no window shows it."""
+
+    def __init__(self, session):
+        self.session = session
+        self.source = session.xtest_keyboard_id()
+        self.path = os.path.join(session.tmp, "xi2-%d.txt" % len(session.processes))
+        with open(self.path, "wb") as out:
+            session.start(["stdbuf", "-oL", "xinput", "test-xi2", "--root"], stdout=out)
+        wait_until(lambda: os.path.getsize(self.path) > 0, 10, "xinput to list the devices")
+
+    def typed(self):
+        with open(self.path, errors="replace") as f:
+            text = f.read()
+        return len(re.findall(r"\(RawKeyPress\)\n\s+device: \d+ \(%d\)" % self.source, text))
