@@ -21,6 +21,7 @@
 #include "help_text.h"
 #include "layout.h"
 #include "palette.h"
+#include "session_checks.h"
 #include "x11_focus.h"
 
 // The banner and icon are compiled into this library; a static library's
@@ -125,7 +126,8 @@ Form1::Form1(int dpi)
   timer2_.setInterval(kTickMs);
   connect(&timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
   connect(&timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
-  timer1_.start();
+  missing_ = MissingX11Requirement();
+  if (missing_ == X11Requirement::kNone) timer1_.start();
   timer2_.start();
 }
 
@@ -279,6 +281,9 @@ void Form1::ShowCentred() {
   }
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
+  if (missing_ != X11Requirement::kNone) {
+    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(missing_, this); });
+  }
 }
 
 void Form1::BringToFront() {
