@@ -62,6 +62,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -88,7 +89,14 @@ class Compositor:
     def __init__(self, folder, xwayland=True, output="1280x800"):
         self.folder = folder
         self.home = self._own_folder("home")
-        self.runtime = self._own_folder("runtime")
+        # Sockets are named by their path, at most 107 bytes: sway's IPC
+        # socket under a long checkout's build folder would not fit. The
+        # folder stays there; a short link in the system's temporary folder
+        # is the path everyone uses.
+        self.runtime_link = tempfile.mkdtemp(prefix="velmora-wl-")
+        os.rmdir(self.runtime_link)
+        os.symlink(self._own_folder("runtime"), self.runtime_link)
+        self.runtime = self.runtime_link
         self.display_file = os.path.join(self.runtime, "x-display")
         config = os.path.join(folder, "sway.config")
         with open(config, "w") as f:
@@ -154,6 +162,8 @@ class Compositor:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+        if os.path.islink(self.runtime_link):
+            os.unlink(self.runtime_link)
 
 
 class VirtualKeyboard:
