@@ -113,3 +113,18 @@ def test_with_no_display_at_all_it_says_so_on_standard_error():
                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
     assert result.returncode == 1
     assert "no X display" in result.stderr
+
+
+def test_the_consent_question_comes_at_start_and_changes_nothing(session):
+    """Where XTEST input needs the player's consent (GNOME, KDE), its first
+    use asks: velmora makes one XTEST input as it starts, a pointer move by
+    nothing, so the question comes then and not on the first Enter."""
+    watch = session.watch_xtest_keys()
+    pointer = session.device_id("Virtual core XTEST pointer")
+    where = session.xdotool("getmouselocation").split()[:2]  # x:.. y:..
+    Velmora(session)
+    wait_until(lambda: watch.count("RawMotion", pointer) >= 1, 10, "the XTEST input at start")
+    time.sleep(QUIET_SECONDS)
+    assert watch.count("RawMotion", pointer) == 1
+    assert watch.typed() == 0
+    assert session.xdotool("getmouselocation").split()[:2] == where

@@ -307,10 +307,13 @@ class WaylandSession(Session):
                    "XWayland to have window %#x in front" % window)
 
     def xtest_keyboard_id(self):
+        return self.device_id("Virtual core XTEST keyboard")
+
+    def device_id(self, name):
         out = self.run(["xinput", "list", "--short"])
-        match = re.search(r"Virtual core XTEST keyboard\s+id=(\d+)", out)
+        match = re.search(r"%s\s+id=(\d+)" % re.escape(name), out)
         if not match:
-            raise AssertionError("no XTEST keyboard: %s" % out)
+            raise AssertionError("no %s: %s" % (name, out))
         return int(match.group(1))
 
     def set_device_layout(self, device_id, layout):
@@ -343,6 +346,10 @@ class XTestKeyWatch:
         wait_until(lambda: os.path.getsize(self.path) > 0, 10, "xinput to list the devices")
 
     def typed(self):
+        return self.count("RawKeyPress", self.source)
+
+    def count(self, kind, source):
+        """Raw events of a kind (RawKeyPress, RawMotion, ...) from a device."""
         with open(self.path, errors="replace") as f:
             text = f.read()
-        return len(re.findall(r"\(RawKeyPress\)\n\s+device: \d+ \(%d\)" % self.source, text))
+        return len(re.findall(r"\(%s\)\n\s+device: \d+ \(%d\)" % (kind, source), text))

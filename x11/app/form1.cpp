@@ -127,7 +127,10 @@ Form1::Form1(int dpi)
   connect(&timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
   connect(&timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
   missing_ = MissingX11Requirement();
-  if (missing_ == X11Requirement::kNone) timer1_.start();
+  if (missing_ == X11Requirement::kNone) {
+    AskForInputConsentNow();
+    timer1_.start();
+  }
   timer2_.start();
 }
 

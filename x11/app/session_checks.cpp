@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -130,6 +131,14 @@ X11Requirement MissingX11Requirement() {
   const X11Requirement missing = FindMissingRequirement(display);
   XCloseDisplay(display);
   return missing;
+}
+
+void AskForInputConsentNow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XTestFakeRelativeMotionEvent(display, 0, 0, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
 }
 
 void ReportMissingRequirement(X11Requirement missing, QWidget* owner) {

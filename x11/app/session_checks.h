@@ -24,6 +24,14 @@ int ReportNoXDisplay(int argc, char** argv);
 // a connection of its own; kNone without a display.
 X11Requirement MissingX11Requirement();
 
+// Makes one XTEST input that changes nothing (the pointer moved by 0, 0).
+// Where XWayland hands XTEST to the input-emulation portal (GNOME, KDE
+// Plasma), the first XTEST input asks the player's consent and is held until
+// answered: this makes that question come as Velmora starts, beside its
+// window, not on the first Enter in the game, where the markup would wait
+// behind it. Elsewhere it is a no-op.
+void AskForInputConsentNow();
+
 // Says what is missing on standard error and in a modal box over `owner`.
 void ReportMissingRequirement(X11Requirement missing, QWidget* owner);
 
