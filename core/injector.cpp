@@ -1,5 +1,9 @@
 #include "injector.h"
 
+#include <set>
+
+#include "palette.h"
+
 namespace velmora {
 
 std::string MarkupScript(std::string_view pick) {
@@ -8,6 +12,16 @@ std::string MarkupScript(std::string_view pick) {
   script += "{^}";
   script += pick;
   script += "{;}";
+  return script;
+}
+
+std::string EveryMarkupCharacterScript() {
+  std::set<char> letters;
+  for (const ColourEntry& colour : kPalette) {
+    for (const char* c = colour.markup; *c != '\0'; ++c) letters.insert(*c);
+  }
+  std::string script = MarkupScript("");
+  for (char c : letters) script += std::string{'{', c, '}'};
   return script;
 }
 

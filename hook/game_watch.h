@@ -6,10 +6,19 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
 using WindowId = std::uintptr_t;  // 0 = no window
+
+// What the user is told, once for each game window, when the game's process
+// has higher rights than the tool's: the system then keeps the tool's hook
+// and keystrokes away from it, and nothing would be typed.
+inline constexpr wchar_t kHigherRightsMessageText[] =
+    L"游戏正以比本工具更高的权限运行（例如以管理员身份运行），"
+    L"本工具看不到游戏里的按键，也无法向游戏输入颜色代码。\r\n"
+    L"请用相同的方式启动游戏和本工具：都以管理员身份运行，或都正常启动。";
 
 // Room for 254 characters and the terminating NUL.
 inline constexpr int kTitleBufferLength = 255;
@@ -26,6 +35,13 @@ class ForegroundPlatform {
   // As GetWindowTextW: copies at most max_count - 1 UTF-16 units and a NUL,
   // leaves the rest of the buffer untouched, returns the units copied.
   virtual int GetWindowText(WindowId window, char16_t* buffer, int max_count) = 0;
+  // Whether the window's process has higher rights than this program's
+  // (on Windows a higher integrity level, as a game started as
+  // administrator). Platforms with no such barrier between programs keep
+  // these defaults: never, and so no message.
+  virtual bool RunsWithHigherRights(WindowId /*window*/) { return false; }
+  // The modal kHigherRightsMessageText box; returns when it is closed.
+  virtual void ShowHigherRightsMessage() {}
 };
 
 #pragma pop_macro("GetWindowText")
@@ -35,14 +51,22 @@ class GameWindowWatch {
   explicit GameWindowWatch(ForegroundPlatform& platform) : platform_(platform) {}
 
   // One tick of Timer1 (the timer's own off/on is the window's business).
-  // Calls SystemHook::StartKeyHook or SystemHook::StopKeyHook.
+  // Calls SystemHook::StartKeyHook or SystemHook::StopKeyHook. The first
+  // time a game window is in front, asks whether its process has higher
+  // rights, and says so once for that window.
   void Tick(std::u16string_view target_title);
 
   WindowId ForegroundWnd = 0;
   std::array<char16_t, kTitleBufferLength> ForegroundTitle{};
 
  private:
+  void CheckRightsOf(WindowId game_window);
+
   ForegroundPlatform& platform_;
+  // The game windows whose rights were asked: each asked once, not on each
+  // tick, and told about once. A player has one game window at a time, and
+  // a few over a session.
+  std::vector<WindowId> rights_checked_;
 };
 
 // Whether the fragment lies wholly inside the buffer, compared exactly.

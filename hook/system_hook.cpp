@@ -93,10 +93,11 @@ std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lPara
       g_target->key_up(static_cast<std::int32_t>(event.vkCode));
     }
   }
-  // The key always reaches the game: the markup is typed in addition to the
-  // Enter release, never instead of it.
-  g_platform->CallNextHook(HookHandle, nCode, wParam, lParam);
-  return 0;
+  // The tool never swallows a key itself, and never overrules a program
+  // later in the chain (a key remapper, a hotkey tool) that does: its
+  // answer is the chain's. The markup is typed in addition to the Enter
+  // release, never instead of it.
+  return g_platform->CallNextHook(HookHandle, nCode, wParam, lParam);
 }
 
 }  // namespace SystemHook

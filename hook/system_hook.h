@@ -1,6 +1,7 @@
 // SystemHook: owns the system-wide low-level keyboard hook. The hook is
 // installed only while the game is in the foreground, and every key release
-// it sees is forwarded to key_up. It never swallows a key.
+// it sees is forwarded to key_up. It never swallows a key, and passes on
+// whatever the rest of the hook chain decides.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +80,8 @@ bool HookLooksLost();
 // Lets go of a lost hook without a message, so StartKeyHook installs anew.
 void ForgetLostHook();
 
-// The hook procedure: lParam is the address of a KeyEventRecord.
+// The hook procedure: lParam is the address of a KeyEventRecord. Returns
+// what the next hook returned, whatever nCode is.
 std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lParam);
 
 }  // namespace SystemHook

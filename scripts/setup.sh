@@ -23,7 +23,7 @@ packages=(
   # XWayland, a virtual keyboard client of the project's own (wayland-client,
   # wayland-scanner, xkbcommon), Qt's Wayland platform, and the XKB tools that
   # read and set a device's keyboard map.
-  sway xwayland libwayland-dev libwayland-bin libxkbcommon-dev qt6-wayland
+  sway xwayland libwayland-dev libwayland-bin libxkbcommon-dev pkgconf qt6-wayland
   x11-xkb-utils xinput
   # A minimal Debian root to prove the Linux archive needs nothing installed.
   debootstrap

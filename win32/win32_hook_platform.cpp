@@ -1,6 +1,7 @@
 #include "win32_hook_platform.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "layout.h"
 
@@ -36,6 +37,32 @@ RAWINPUTDEVICE KeyboardDevice(DWORD flags, HWND target) {
   device.dwFlags = flags;
   device.hwndTarget = target;
   return device;
+}
+
+// A process's mandatory integrity level (low, medium, high, system). The
+// system keeps input and hooks of a lower level from windows of a higher
+// one. `denied` tells that the process's token could not even be read.
+bool IntegrityLevel(HANDLE process, DWORD& level, bool& denied) {
+  denied = false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+    denied = GetLastError() == ERROR_ACCESS_DENIED;
+    return false;
+  }
+  DWORD size = 0;
+  GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  bool read = size >= sizeof(TOKEN_MANDATORY_LABEL) &&
+              GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size);
+  if (read) {
+    const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+    const PSID sid = label->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    read = count > 0;
+    if (read) level = *GetSidSubAuthority(sid, static_cast<DWORD>(count - 1));
+  }
+  CloseHandle(token);
+  return read;
 }
 
 }  // namespace
@@ -84,6 +111,29 @@ WindowId Win32HookPlatform::GetForegroundWindow() {
 int Win32HookPlatform::GetWindowText(WindowId window, char16_t* buffer, int max_count) {
   return GetWindowTextW(reinterpret_cast<HWND>(window), reinterpret_cast<wchar_t*>(buffer),
                         max_count);
+}
+
+bool Win32HookPlatform::RunsWithHigherRights(WindowId window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &process_id);
+  if (process_id == 0) return false;
+  // Only on clear evidence: a process this one may not even look at, or a
+  // higher level than its own. Anything else unknown is not worth a box.
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD theirs = 0;
+  bool denied = false;
+  const bool known = IntegrityLevel(process, theirs, denied);
+  CloseHandle(process);
+  if (denied) return true;
+  DWORD ours = 0;
+  bool own_denied = false;
+  return known && IntegrityLevel(GetCurrentProcess(), ours, own_denied) && theirs > ours;
+}
+
+void Win32HookPlatform::ShowHigherRightsMessage() {
+  if (before_message_) before_message_();
+  MessageBoxW(owner_, kHigherRightsMessageText, kFormCaption, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace velmora

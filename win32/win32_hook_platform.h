@@ -51,6 +51,8 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
 
   WindowId GetForegroundWindow() override;
   int GetWindowText(WindowId window, char16_t* buffer, int max_count) override;
+  bool RunsWithHigherRights(WindowId window) override;
+  void ShowHigherRightsMessage() override;
 
  private:
   HWND owner_;

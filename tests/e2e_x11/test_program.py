@@ -8,7 +8,7 @@ import time
 import pytest
 
 from expected_window import CLIENT_TWIPS, WINDOW_TITLE
-from x11_session import VELMORA, Game, Session, Velmora, px, wait_until
+from x11_session import QUIET_SECONDS, VELMORA, Game, Session, Velmora, px, wait_until
 
 
 def start_second_copy(session):
@@ -112,33 +112,36 @@ def test_close_ends_the_program_with_the_game_in_front(session, velmora):
     assert velmora.close() == 0
 
 
-@pytest.fixture
-def session_without_xtest():
-    s = Session(extensions_off=["XTEST"])
-    yield s
-    s.stop()
+# (the extension the server is started without, what velmora says is missing).
+# Xvfb keeps XInput whatever it is told, and its XTEST keyboard cannot be
+# removed: only XTEST can be taken away for real.
+MISSING = [pytest.param("XTEST", "no XTEST extension", id="xtest")]
 
 
-def test_failure_message_when_the_server_lacks_xtest(session_without_xtest):
-    session = session_without_xtest
-    velmora = Velmora(session)
-    game = Game(session, "Starbound")
-    game.bring_to_front()
+@pytest.mark.parametrize("extension, said", MISSING)
+def test_what_the_server_lacks_is_said_once(extension, said):
+    """An extension the server lacks cannot appear while it runs: said once,
+    saying what is missing, never the hook-failure box on each watch tick."""
+    session = Session(extensions_off=[extension])
+    try:
+        velmora = Velmora(session)
+        game = Game(session, "Starbound")
+        # The box comes as the window is shown: told apart by its size.
+        size = (px(CLIENT_TWIPS[0], 96), px(CLIENT_TWIPS[1], 96))
 
-    def message_box():
-        boxes = [w for w in session.windows_named("^%s$" % WINDOW_TITLE) if w != velmora.window]
-        return boxes[0] if boxes else None
+        def message_boxes():
+            return [w for w in session.windows_named("^%s$" % WINDOW_TITLE)
+                    if session.geometry(w)[2:] != size]
 
-    box = wait_until(message_box, 10, "the failure message")
-    width, height = session.geometry(box)[2:]
-    assert (width, height) != (px(CLIENT_TWIPS[0], 96), px(CLIENT_TWIPS[1], 96))
-    # One box at a time: the watch waits while it is open.
-    time.sleep(1)
-    assert len(session.windows_named("^%s$" % WINDOW_TITLE)) == 2
-    # Closing it lets the watch go on: with the game in front again, the
-    # next tick fails again and says so again.
-    session.close_window(box)
-    wait_until(lambda: message_box() is None, 10, "the box to close")
-    game.bring_to_front()
-    wait_until(message_box, 10, "the failure message again")
-    assert velmora.process.poll() is None
+        box = wait_until(message_boxes, 10, "the message")[0]
+        assert session.stderr_of(VELMORA).count(said) == 1
+        session.close_window(box)
+        wait_until(lambda: not message_boxes(), 10, "the box to close")
+        # The game in front for many watch ticks: nothing more is said.
+        game.bring_to_front()
+        time.sleep(3 * QUIET_SECONDS)
+        assert message_boxes() == []
+        assert session.stderr_of(VELMORA).count(said) == 1
+        assert velmora.process.poll() is None
+    finally:
+        session.stop()

@@ -39,6 +39,11 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
     return next_hook_result;
   }
   void ShowFailureMessage() override { ++messages; }
+  bool RunsWithHigherRights(WindowId window) override {
+    rights_asked.push_back(window);
+    return std::find(higher_rights.begin(), higher_rights.end(), window) != higher_rights.end();
+  }
+  void ShowHigherRightsMessage() override { rights_messages.push_back(foreground); }
 
   WindowId GetForegroundWindow() override { return foreground; }
   // GetWindowTextW's contract: at most max_count - 1 units and a NUL, nothing
@@ -68,6 +73,9 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
   std::vector<NextHookCall> next_calls;
   std::vector<WindowId> text_reads;
   std::vector<int> text_max_counts;
+  std::vector<WindowId> higher_rights;  // windows of processes above ours
+  std::vector<WindowId> rights_asked;
+  std::vector<WindowId> rights_messages;  // the window in front at each
 };
 
 class RecordingTarget : public KeyUpTarget {
@@ -240,12 +248,45 @@ TEST_F(HookTest, ReleasesGoToKeyUpAndEveryEventIsPassedOn) {
       KeyEventRecord event{static_cast<std::uint32_t>(key), 0x1C, 0x80, 1234, 0};
       const auto lParam = reinterpret_cast<std::intptr_t>(&event);
 
-      EXPECT_EQ(SystemHook::KeyEventProc(0, message, lParam), 0);
+      EXPECT_EQ(SystemHook::KeyEventProc(0, message, lParam), platform.next_hook_result);
 
       const bool release = message == kWmKeyUp || message == kWmSysKeyUp;
       EXPECT_EQ(target.keys, release ? std::vector<std::int32_t>{key} : std::vector<std::int32_t>{});
       EXPECT_EQ(platform.next_calls,
                 (std::vector<NextHookCall>{{SystemHook::HookHandle, 0, message, lParam}}));
+    }
+  }
+}
+
+// Velmora's hook is usually the first one called (it is installed anew
+// each time the game comes to the front). A later hook that blocks a key
+// (a remapper that replaces it, a hotkey tool) answers non-zero; answering 0
+// over it would let the key through after all.
+TEST_F(HookTest, EveryEventGetsTheAnswerOfTheRestOfTheChain) {
+  struct Chain {
+    const char* what;
+    std::intptr_t answer;
+  };
+  const Chain chains[] = {{"a chain that passes the key", 0}, {"a chain that blocks it", 1}};
+  const std::uint32_t keys[] = {13, 66};
+  for (const Chain& chain : chains) {
+    for (const std::uint32_t key : keys) {
+      for (const std::uintptr_t message : {kWmKeyDown, kWmKeyUp, kWmSysKeyDown, kWmSysKeyUp}) {
+        SCOPED_TRACE(std::string(chain.what) + ", key " + std::to_string(key) + ", message " +
+                     std::to_string(message));
+        Reset();
+        platform.next_hook_result = chain.answer;
+        SystemHook::StartKeyHook();
+        KeyEventRecord event{key, 0x1C, 0, 1234, 0};
+        EXPECT_EQ(SystemHook::KeyEventProc(0, message, reinterpret_cast<std::intptr_t>(&event)),
+                  chain.answer);
+        EXPECT_EQ(platform.next_calls.size(), 1u);
+        // Blocked or not further on, every release reaches key_up first, so
+        // Enter's still types the markup.
+        const bool release = message == kWmKeyUp || message == kWmSysKeyUp;
+        EXPECT_EQ(target.keys, release ? std::vector<std::int32_t>{static_cast<std::int32_t>(key)}
+                                       : std::vector<std::int32_t>{});
+      }
     }
   }
 }
@@ -261,6 +302,33 @@ TEST_F(HookTest, NegativeCodesArePassedOnWithTheChainsResult) {
   EXPECT_TRUE(target.keys.empty());
   EXPECT_EQ(platform.next_calls,
             (std::vector<NextHookCall>{{SystemHook::HookHandle, -1, kWmKeyUp, lParam}}));
+}
+
+// A game started as administrator gets no keys from a tool that is not,
+// and its keys never reach the tool's hook: the player is told once per
+// game window, and the hook is still installed (it costs nothing, and
+// serves as soon as both run alike).
+TEST_F(HookTest, AGameWithHigherRightsIsToldOfOncePerWindow) {
+  platform.higher_rights = {7, 9};
+  struct Step {
+    WindowId window;
+    std::u16string title;
+  };
+  const Step steps[] = {
+      {7, u"Starbound"}, {7, u"Starbound"}, {3, u"Notes"},       {7, u"Starbound"},
+      {8, u"Starbound"}, {9, u"Admin"},     {9, u"Starbound"},   {9, u"Starbound"},
+      {7, u"Starbound"}, {8, u"Starbound"},
+  };
+  for (const Step& step : steps) {
+    ShowWindow(step.window, step.title);
+    watch.Tick(kGame);
+    EXPECT_EQ(SystemHook::HookHandle != 0, step.title == kGame) << step.window;
+  }
+  EXPECT_EQ(platform.rights_messages, (std::vector<WindowId>{7, 9}));
+  // Asked once per game window, not ten times a second, and never about
+  // windows of other titles.
+  EXPECT_EQ(platform.rights_asked, (std::vector<WindowId>{7, 8, 9}));
+  EXPECT_EQ(platform.messages, 0);
 }
 
 // The watchdog: the hook's view of the keyboard against the system's.

@@ -4,6 +4,7 @@
 
 #include "fakes.h"
 #include "keystroke_script.h"
+#include "palette.h"
 
 namespace velmora {
 namespace {
@@ -50,6 +51,24 @@ TEST(KeyUp, TypedCharactersAreCaretNameSemicolon) {
   const KeystrokeChars chars = ReadKeystrokeScript(sender.scripts[0]);
   ASSERT_TRUE(chars.ok());
   EXPECT_EQ(chars.chars, u"^darkgreen;");
+}
+
+// The Linux build binds ahead a key for every character of this script that
+// the layout lacks: a character of some markup missing here would be bound
+// only at the Enter, and one listed twice would waste a spare keycode.
+TEST(KeyUp, EveryMarkupCharacterScriptHoldsEachCharacterOfEveryMarkupOnce) {
+  const KeystrokeChars all = ReadKeystrokeScript(EveryMarkupCharacterScript());
+  ASSERT_TRUE(all.ok());
+  for (const ColourEntry& colour : kPalette) {
+    const KeystrokeChars markup = ReadKeystrokeScript(MarkupScript(colour.markup));
+    ASSERT_TRUE(markup.ok());
+    for (char16_t c : markup.chars) {
+      EXPECT_NE(all.chars.find(c), std::u16string::npos) << colour.markup;
+    }
+  }
+  for (std::size_t i = 0; i < all.chars.size(); ++i) {
+    EXPECT_EQ(all.chars.find(all.chars[i]), i) << "listed twice";
+  }
 }
 
 TEST(KeystrokeScript, ReadsGoodScripts) {

@@ -5,6 +5,7 @@
 //   standin_game TITLE FILE
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,9 @@ class RecordingWindow final : public QWidget {
   explicit RecordingWindow(const QString& path) : file_(path) {
     file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     setFocusPolicy(Qt::StrongFocus);
+    // Characters composed from dead keys (^ then e on a French keyboard)
+    // come as input method text, as a game's text input gets them.
+    setAttribute(Qt::WA_InputMethodEnabled);
   }
 
  protected:
@@ -25,6 +29,10 @@ class RecordingWindow final : public QWidget {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const QString text = enter ? QStringLiteral("\n") : event->text();
     if (!text.isEmpty()) file_.write(text.toUtf8());
+  }
+
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    if (!event->commitString().isEmpty()) file_.write(event->commitString().toUtf8());
   }
 
  private:

@@ -24,6 +24,7 @@
 #include "help_text.h"
 #include "layout.h"
 #include "palette.h"
+#include "session_checks.h"
 #include "x11_focus.h"
 
 // The banner and icon are compiled into this library; a static library's
@@ -144,12 +145,17 @@ Form1::Form1(int dpi)
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
   StartListening();
+  sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
   timer1_.setInterval(kTickMs);
   timer2_.setInterval(kTickMs);
   connect(&timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
   connect(&timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
-  timer1_.start();
+  missing_ = MissingX11Requirement();
+  if (missing_ == X11Requirement::kNone) {
+    AskForInputConsentNow();
+    timer1_.start();
+  }
   timer2_.start();
 }
 
@@ -304,6 +310,9 @@ void Form1::ShowCentred() {
   }
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
+  if (missing_ != X11Requirement::kNone) {
+    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(missing_, this); });
+  }
 }
 
 void Form1::BringToFront() {
@@ -346,7 +355,7 @@ void Form1::OnTimer1Tick() {
     // and Xlib may read key events off the socket meanwhile: the socket
     // notifier would not see those until the next key.
     listener_.DispatchPendingEvents();
-    sender_.RestoreSettledBindings();
+    sender_.OnWatchTick(SystemHook::HookHandle != 0);
   });
 }
 

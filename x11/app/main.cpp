@@ -4,11 +4,16 @@
 
 #include <memory>
 
+#include "exit_signals.h"
 #include "form1.h"
 #include "screen_dpi.h"
+#include "session_checks.h"
 #include "single_copy.h"
 
 int main(int argc, char** argv) {
+  if (!velmora::HasXDisplay()) return velmora::ReportNoXDisplay(argc, argv);
+  velmora::PutTheWindowOnTheXServer();
+
   // Before anything else: a second start only brings the running copy's
   // window forward, and leaves without a window, timer or listener.
   velmora::SingleCopy single_copy;
@@ -16,6 +21,9 @@ int main(int argc, char** argv) {
 
   velmora::LeaveScalingToTheWindow();
   QApplication app(argc, argv);
+  // Declared before the window, so the window (and the keyboard bindings
+  // it puts back) is gone before the signals are let go.
+  velmora::QuitOnExitSignals quit_on_exit_signals;
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
 
   velmora::Form1 form(velmora::XScreenDpi());

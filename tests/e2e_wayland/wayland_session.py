@@ -1,0 +1,355 @@
+"""The Linux build's end-to-end harness in a real Wayland session: a headless
+sway (a wlroots compositor) with XWayland, keys that come through the
+compositor from a virtual keyboard with a real layout, and everything
+tests/e2e_x11/x11_session.py offers (velmora, the game stand-ins, xdotool,
+xprop) on XWayland's X display.
+
+    from wayland_session import WaylandSession
+    from x11_session import Game, Velmora, wait_until
+
+    session = WaylandSession(layout="fr")  # keyboard layout: us, fr, de, ...
+    try:
+        velmora = Velmora(session)           # an X client on XWayland
+        game = Game(session, "Starbound")    # an X11 game stand-in
+        game.bring_to_front()                # focus through swaymsg
+        session.type("gg\\n")                 # through the compositor
+        session.key("Return")                # keysym names
+        game.enter_until_markup()
+    finally:
+        session.stop()
+
+WaylandSession(layout="us", variant="", xwayland=True, output="1280x800"):
+  env               what programs get: DISPLAY (XWayland's), WAYLAND_DISPLAY
+                    (the compositor's socket as an absolute path),
+                    XDG_SESSION_TYPE=wayland, no QT_QPA_PLATFORM (a Qt
+                    program picks its platform as in a real session), and a
+                    runtime folder of its own as in x11_session. Without
+                    XWayland (xwayland=False) there is no DISPLAY.
+  start(argv, extra_env=None, **popen)  as x11_session's, with variables
+                    added; the game stand-in always starts as an X11 client
+                    (as Starbound's Linux build and Proton do) unless
+                    extra_env names QT_QPA_PLATFORM.
+  keyboard          the VirtualKeyboard; type(text) / key(*keysyms) /
+                    down(keysym) / up(keysym) return once the compositor has
+                    the keys. session.type and session.key are the same.
+  focus(window)     focuses an X window by its id through swaymsg and waits
+                    until XWayland has it as _NET_ACTIVE_WINDOW.
+  focus_criteria(c) swaymsg "[c] focus", e.g. 'title="^Notes$"'.
+  swaymsg(*args)    swaymsg's output; tree() the parsed get_tree;
+                    views(**match) the windows in it (dicts with "name",
+                    "shell" ("xwayland" or "xdg_shell"), "window" (the X id,
+                    X windows only), "focused", "rect", "urgent", ...).
+  focused_view()    the view that has the keyboard, or None.
+  xtest_keyboard_id()  XInput id of "Virtual core XTEST keyboard", whose map
+                    XTEST types through; set_device_layout(id, "de") gives a
+                    device a real layout's map (setxkbmap -device) and
+                    device_keymap(id) reads a device's map back (xkbcomp).
+  watch_xtest_keys()  an XTestKeyWatch: typed() counts the key presses
+                    XTEST has made on the display since (what velmora types,
+                    wherever it lands).
+  stop()            ends every program, the keyboard and the compositor.
+
+Programs come from VELMORA_LINUX_BUILD as in x11_session; the virtual
+keyboard is tests/waylandhelpers/virtual_keyboard of that build.
+
+sway refuses to run as root, so it runs as an unprivileged user (nobody)
+with a HOME and XDG_RUNTIME_DIR of its own, and lets root's X clients in
+with xhost. Everything else runs as the test does.
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
+
+import x11_session  # noqa: E402
+from x11_session import BUILD, STANDIN_GAME, Session, wait_until  # noqa: E402
+
+VIRTUAL_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "virtual_keyboard")
+
+# The user sway runs as, and its group.
+COMPOSITOR_USER = 65534
+
+# X clients of the tests start as X11 clients whatever their toolkit would
+# pick in a Wayland session; velmora is left to choose (that is its own
+# business, and tested).
+X11_CLIENTS = {STANDIN_GAME: {"QT_QPA_PLATFORM": "xcb"}}
+
+
+class Compositor:
+    """A headless sway with XWayland, run as an unprivileged user; stands in
+    for x11_session's VirtualDisplay (new_display_var, is_alive, stop)."""
+
+    def __init__(self, folder, xwayland=True, output="1280x800"):
+        self.folder = folder
+        self.home = self._own_folder("home")
+        # Sockets are named by their path, at most 107 bytes: sway's IPC
+        # socket under a long checkout's build folder would not fit. The
+        # folder stays there; a short link in the system's temporary folder
+        # is the path everyone uses.
+        self.runtime_link = tempfile.mkdtemp(prefix="velmora-wl-")
+        os.rmdir(self.runtime_link)
+        os.symlink(self._own_folder("runtime"), self.runtime_link)
+        self.runtime = self.runtime_link
+        self.display_file = os.path.join(self.runtime, "x-display")
+        config = os.path.join(folder, "sway.config")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 resolution %s\n" % output)
+            if xwayland:
+                f.write("xwayland enable\n")
+                # The first X connection starts XWayland; it lets root's
+                # clients in, then says which display it is.
+                f.write("exec sh -c 'xhost +si:localuser:root >/dev/null && "
+                        "echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'\n"
+                        % ((self.display_file,) * 3))
+            else:
+                f.write("xwayland disable\n")
+        os.chmod(config, 0o644)
+        self.log = open(os.path.join(folder, "sway.log"), "wb")
+        env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+            "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+        }
+        self.process = subprocess.Popen(
+            ["setpriv", "--reuid=%d" % COMPOSITOR_USER, "--regid=%d" % COMPOSITOR_USER,
+             "--clear-groups", "sway", "-c", config],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        self.wayland_display = os.path.join(self.runtime, "wayland-1")
+        wait_until(lambda: not self.is_alive() or (os.path.exists(self.wayland_display)
+                                                   and self.ipc_socket()), 20,
+                   "sway to start")
+        if not self.is_alive():
+            raise RuntimeError("sway ended at start: %s" % self.log_text())
+        self.new_display_var = None
+        if xwayland:
+            wait_until(lambda: not self.is_alive() or os.path.exists(self.display_file), 30,
+                       "XWayland to start")
+            if not self.is_alive():
+                raise RuntimeError("sway ended: %s" % self.log_text())
+            with open(self.display_file) as f:
+                self.new_display_var = f.read().strip()
+
+    def _own_folder(self, name):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path, mode=0o700)
+        os.chown(path, COMPOSITOR_USER, COMPOSITOR_USER)
+        return path
+
+    def ipc_socket(self):
+        names = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        return os.path.join(self.runtime, names[0]) if names else None
+
+    def log_text(self):
+        with open(os.path.join(self.folder, "sway.log"), errors="replace") as f:
+            return x11_session.shown(f.read(), 2000)
+
+    def is_alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.is_alive():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        if os.path.islink(self.runtime_link):
+            os.unlink(self.runtime_link)
+
+
+class VirtualKeyboard:
+    """The project's virtual keyboard client on the compositor's seat: one
+    keymap compiled from a real layout, uploaded once and kept."""
+
+    def __init__(self, wayland_display, layout, variant="", log_path=None):
+        self.layout = layout
+        argv = [VIRTUAL_KEYBOARD, layout] + ([variant] if variant else [])
+        log = open(log_path or os.devnull, "wb")
+        self.process = subprocess.Popen(argv, env=dict(os.environ, WAYLAND_DISPLAY=wayland_display),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=log, text=True, bufsize=1)
+        log.close()
+        line = self.process.stdout.readline().strip()
+        if line != "ready":
+            raise RuntimeError("the virtual keyboard did not start (%r, exit %s)"
+                               % (line, self.process.poll()))
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        if answer != "ok":
+            raise RuntimeError("virtual keyboard (%s): %r answered %r"
+                               % (self.layout, line, answer))
+
+    def type(self, text):
+        """Each character by the key that gives it in the layout; a
+        character the layout lacks is an error."""
+        self.command("type " + text.replace("\\", "\\\\").replace("\n", "\\n"))
+
+    def key(self, *keysyms):
+        self.command("key " + " ".join(keysyms))
+
+    def down(self, keysym):
+        self.command("down " + keysym)
+
+    def up(self, keysym):
+        self.command("up " + keysym)
+
+    def pace(self, ms):
+        """Time between one key event and the next (8 ms at first)."""
+        self.command("pace %d" % ms)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
+class WaylandSession(Session):
+    """One headless Wayland session with XWayland; see the module's text."""
+
+    def __init__(self, layout="us", variant="", xwayland=True, output="1280x800"):
+        self._xwayland = xwayland
+        self._output = output
+        self.keyboard = None
+        super().__init__()
+        # Folders of the compositor's user lie under this one.
+        os.chmod(self.tmp, 0o711)
+        compositor = self.display
+        self.env["WAYLAND_DISPLAY"] = compositor.wayland_display
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        # A session's locale is a UTF-8 one; X clients compose dead keys by it.
+        self.env["LANG"] = "C.UTF-8"
+        self.env.pop("LC_ALL", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        if not xwayland:
+            self.env.pop("DISPLAY", None)
+        self.swaysock = compositor.ipc_socket()
+        self.keyboard = VirtualKeyboard(compositor.wayland_display, layout, variant,
+                                        os.path.join(self.tmp, "virtual_keyboard.log"))
+
+    def _start_display(self, args):
+        os.chmod(self.tmp, 0o711)
+        return Compositor(self._folder("compositor"), self._xwayland, self._output)
+
+    def display_health(self):
+        return "sway %s" % ("running" if self.display.is_alive() else
+                            "gone: " + self.display.log_text())
+
+    def start(self, argv, extra_env=None, **kwargs):
+        added = dict(X11_CLIENTS.get(argv[0], {}))
+        added.update(extra_env or {})
+        if not added:
+            return super().start(argv, **kwargs)
+        saved = self.env
+        self.env = dict(saved, **added)
+        try:
+            return super().start(argv, **kwargs)
+        finally:
+            self.env = saved
+
+    # Keys come through the compositor, as a keyboard's do.
+    def type(self, text):
+        self.keyboard.type(text)
+
+    def key(self, *keysyms):
+        self.keyboard.key(*keysyms)
+
+    def swaymsg(self, *args, check=True):
+        result = subprocess.run(["swaymsg", "-s", self.swaysock] + list(args),
+                                capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError("swaymsg %s: %s%s" % (" ".join(args), result.stdout,
+                                                      result.stderr))
+        return result.stdout
+
+    def tree(self):
+        return json.loads(self.swaymsg("-t", "get_tree", "-r"))
+
+    def views(self, **match):
+        """Every window in the compositor's tree (dicts as sway gives them,
+        with "window" the X id of X windows), those matching all of match."""
+        found = []
+
+        def walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("pid"):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.tree())
+        return [v for v in found if all(v.get(k) == value for k, value in match.items())]
+
+    def focused_view(self):
+        return next(iter(self.views(focused=True)), None)
+
+    def focus_criteria(self, criteria):
+        self.swaymsg("[%s] focus" % criteria)
+
+    def focus(self, window):
+        self.focus_criteria("id=%d" % window)
+        wait_until(lambda: self.active_window() == window, 10,
+                   "XWayland to have window %#x in front" % window)
+
+    def xtest_keyboard_id(self):
+        return self.device_id("Virtual core XTEST keyboard")
+
+    def device_id(self, name):
+        out = self.run(["xinput", "list", "--short"])
+        match = re.search(r"%s\s+id=(\d+)" % re.escape(name), out)
+        if not match:
+            raise AssertionError("no %s: %s" % (name, out))
+        return int(match.group(1))
+
+    def set_device_layout(self, device_id, layout):
+        self.run(["setxkbmap", "-device", str(device_id), layout])
+
+    def device_keymap(self, device_id):
+        return self.run(["xkbcomp", "-i", str(device_id), "-xkb", self.env["DISPLAY"], "-"])
+
+    def watch_xtest_keys(self):
+        return XTestKeyWatch(self)
+
+    def stop(self):
+        if self.keyboard is not None:
+            self.keyboard.stop()
+        super().stop()
+
+
+
+class XTestKeyWatch:
+    """Every raw key press on the X display whose source is the XTEST
+    keyboard, as xinput's XI2 monitor prints them: what velmora types, even
+    where no window shows it."""
+
+    def __init__(self, session):
+        self.session = session
+        self.source = session.xtest_keyboard_id()
+        self.path = os.path.join(session.tmp, "xi2-%d.txt" % len(session.processes))
+        with open(self.path, "wb") as out:
+            session.start(["stdbuf", "-oL", "xinput", "test-xi2", "--root"], stdout=out)
+        wait_until(lambda: os.path.getsize(self.path) > 0, 10, "xinput to list the devices")
+
+    def typed(self):
+        return self.count("RawKeyPress", self.source)
+
+    def count(self, kind, source):
+        """Raw events of a kind (RawKeyPress, RawMotion, ...) from a device."""
+        with open(self.path, errors="replace") as f:
+            text = f.read()
+        return len(re.findall(r"\(%s\)\n\s+device: \d+ \(%d\)" % (kind, source), text))
