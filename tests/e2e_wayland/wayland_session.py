@@ -60,8 +60,10 @@ with xhost. Everything else runs as the test does.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -88,7 +90,10 @@ class Compositor:
     def __init__(self, folder, xwayland=True, output="1280x800"):
         self.folder = folder
         self.home = self._own_folder("home")
-        self.runtime = self._own_folder("runtime")
+        # Sockets live here, and a socket's path must fit in 108 bytes
+        # wherever the checkout sits: a short folder of its own under /tmp.
+        self.runtime = tempfile.mkdtemp(prefix="velmora-sway-", dir="/tmp")
+        os.chown(self.runtime, COMPOSITOR_USER, COMPOSITOR_USER)
         self.display_file = os.path.join(self.runtime, "x-display")
         config = os.path.join(folder, "sway.config")
         with open(config, "w") as f:
@@ -154,6 +159,7 @@ class Compositor:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class VirtualKeyboard:
