@@ -60,6 +60,7 @@ with xhost. Everything else runs as the test does.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -89,14 +90,10 @@ class Compositor:
     def __init__(self, folder, xwayland=True, output="1280x800"):
         self.folder = folder
         self.home = self._own_folder("home")
-        # Sockets are named by their path, at most 107 bytes: sway's IPC
-        # socket under a long checkout's build folder would not fit. The
-        # folder stays there; a short link in the system's temporary folder
-        # is the path everyone uses.
-        self.runtime_link = tempfile.mkdtemp(prefix="velmora-wl-")
-        os.rmdir(self.runtime_link)
-        os.symlink(self._own_folder("runtime"), self.runtime_link)
-        self.runtime = self.runtime_link
+        # Sockets live here, and a socket's path must fit in 108 bytes
+        # wherever the checkout sits: a short folder of its own under /tmp.
+        self.runtime = tempfile.mkdtemp(prefix="velmora-sway-", dir="/tmp")
+        os.chown(self.runtime, COMPOSITOR_USER, COMPOSITOR_USER)
         self.display_file = os.path.join(self.runtime, "x-display")
         config = os.path.join(folder, "sway.config")
         with open(config, "w") as f:
@@ -162,8 +159,7 @@ class Compositor:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
-        if os.path.islink(self.runtime_link):
-            os.unlink(self.runtime_link)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class VirtualKeyboard:
