@@ -167,6 +167,7 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
+      checks_[static_cast<std::size_t>(row->palette_index)] = box;
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
@@ -195,6 +196,9 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(this);
       label->setTextFormat(Qt::PlainText);  // holds data, never markup
+      // Hidden storage, rewritten every 100 ms: with a name of its own, a
+      // label does not announce each new text to assistive technology.
+      label->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(row->name) : caption);
       return label;
     }
   }
@@ -315,11 +319,13 @@ void Form1::OpenLink(int label_id) {
 
 void Form1::OnTimer1Tick() {
   RunTick(timer1_, [this] {
+    const HookId hook_before = SystemHook::HookHandle;
     watch_.Tick(TargetTitle);
     // Installing or removing the listener waits for the server's answer,
     // and Xlib may read key events off the socket meanwhile: the socket
-    // notifier would not see those until the next key.
-    listener_.DispatchPendingEvents();
+    // notifier would not see those until the next key. A tick that left
+    // the listener as it was talked to nobody, so nothing can wait there.
+    if (SystemHook::HookHandle != hook_before) listener_.DispatchPendingEvents();
     sender_.RestoreSettledBindings();
   });
 }
@@ -351,7 +357,9 @@ void Form1::StopTimers() {
 }
 
 int Form1::CheckValue(int index) const {
-  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
+  // The picker reads all 19 every 100 ms: looked up once, at creation.
+  const QCheckBox* box =
+      index >= 0 && index < static_cast<int>(checks_.size()) ? checks_[index] : nullptr;
   return box && box->isChecked() ? kChecked : kUnchecked;
 }
 
