@@ -167,7 +167,9 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
-      checks_[static_cast<std::size_t>(row->palette_index)] = box;
+      connect(box, &QCheckBox::toggled, this, [this, index = row->palette_index](bool on) {
+        check_values_[static_cast<std::size_t>(index)] = on ? kChecked : kUnchecked;
+      });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
@@ -357,18 +359,23 @@ void Form1::StopTimers() {
 }
 
 int Form1::CheckValue(int index) const {
-  // The picker reads all 19 every 100 ms: looked up once, at creation.
-  const QCheckBox* box =
-      index >= 0 && index < static_cast<int>(checks_.size()) ? checks_[index] : nullptr;
-  return box && box->isChecked() ? kChecked : kUnchecked;
+  // The picker reads all 19 every 100 ms; the boxes say when they change.
+  return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
+                                            : kUnchecked;
+}
+
+void QtTextControl::Attach(QWidget* control) {
+  // Told apart once here: Label5 is written every 100 ms.
+  edit_ = qobject_cast<QPlainTextEdit*>(control);
+  label_ = qobject_cast<QLabel*>(control);
 }
 
 void QtTextControl::SetText(std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(control_)) {
-    edit->setPlainText(qtext);
-  } else if (auto* label = qobject_cast<QLabel*>(control_)) {
-    label->setText(qtext);
+  if (edit_) {
+    edit_->setPlainText(qtext);
+  } else if (label_) {
+    label_->setText(qtext);
   }
 }
 
