@@ -13,6 +13,8 @@ import os
 import re
 import sys
 
+from PIL import ImageGrab
+
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -27,7 +29,7 @@ def main():
     session = Session()
     try:
         print("demo: starting velmora and a stand-in game titled \"Starbound\"", flush=True)
-        Velmora(session)
+        velmora = Velmora(session)
         game = Game(session, "Starbound")
         game.bring_to_front()
         print("demo: waiting for the tool to see the game in front", flush=True)
@@ -44,13 +46,14 @@ def main():
             ok = True
         except AssertionError:
             ok = False
-        print("demo: the game received %s" % json.dumps(game.received()[start:],
-                                                       ensure_ascii=False))
+        print("received: %s" % json.dumps(game.received()[start:], ensure_ascii=False))
         shot_dir = os.path.join(BUILD, "demo")
         os.makedirs(shot_dir, exist_ok=True)
         shot = os.path.join(shot_dir, "velmora-demo.png")
-        session.run(["import", "-window", "root", shot], check=False)
-        print("demo: screenshot in %s" % shot)
+        # The tool above the game, so both show.
+        session.xdotool("windowraise", velmora.window)
+        ImageGrab.grab(xdisplay=session.display.new_display_var).save(shot)
+        print("screenshot: %s" % shot)
         print("demo: %s" % ("every Enter was followed by a colour markup" if ok
                             else "FAILED: not every Enter was followed by a markup"))
         return 0 if ok else 1

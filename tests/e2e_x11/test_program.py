@@ -1,6 +1,7 @@
 """The program as a whole: one copy at a time, closing, and the failure
 message when the X server cannot give the tool its keyboard."""
 
+import os
 import subprocess
 import time
 
@@ -23,7 +24,23 @@ def openbox_session():
     s.stop()
 
 
-def test_second_copy_leaves_at_once_and_brings_the_first_to_the_front(session, velmora):
+def long_runtime_folder(session, length=200):
+    """A runtime folder whose path is `length` characters long, as a user's
+    can be: longer than any Unix socket path may be."""
+    path = os.path.join(session.tmp, "r")
+    path += "x" * (length - len(path))
+    os.makedirs(path, mode=0o700)
+    return path
+
+
+@pytest.mark.parametrize("runtime", ["short", "200 characters", "unset"])
+def test_second_copy_leaves_at_once_and_brings_the_first_to_the_front(session, runtime):
+    if runtime == "200 characters":
+        session.env["XDG_RUNTIME_DIR"] = long_runtime_folder(session)
+        assert len(session.env["XDG_RUNTIME_DIR"]) == 200
+    elif runtime == "unset":
+        del session.env["XDG_RUNTIME_DIR"]
+    velmora = Velmora(session)
     notes = Game(session, "Notes")
     notes.bring_to_front()
     assert start_second_copy(session) == 0
@@ -31,6 +48,29 @@ def test_second_copy_leaves_at_once_and_brings_the_first_to_the_front(session, v
     wait_until(lambda: session.focused_window() == velmora.window, 10,
                "the running copy's window to take the focus")
     assert velmora.process.poll() is None
+
+
+def test_another_users_copy_on_the_display_is_not_ours(session, tmp_path):
+    """One copy per user: a copy that another user runs on the same display
+    (the virtual one lets any local client in) neither stops ours nor is
+    asked to come forward."""
+    home = tmp_path / "nobody"
+    home.mkdir(mode=0o777)
+    os.chmod(tmp_path, 0o755)
+    env = dict(session.env, HOME=str(home), XDG_RUNTIME_DIR=str(home))
+    others = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                               VELMORA], env=env, stdin=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    session.processes.append(others)
+    theirs = wait_until(lambda: session.windows_named("^%s$" % WINDOW_TITLE), 20,
+                        "the other user's copy's window")
+    ours = Velmora(session)
+    assert ours.window not in theirs and others.poll() is None
+    notes = Game(session, "Notes")
+    notes.bring_to_front()
+    assert start_second_copy(session) == 0
+    wait_until(lambda: session.focused_window() == ours.window, 10,
+               "our own copy's window to take the focus")
 
 
 def test_second_copy_restores_a_minimized_window(openbox_session):

@@ -12,10 +12,7 @@ int main(int argc, char** argv) {
   // Before anything else: a second start only brings the running copy's
   // window forward, and leaves without a window, timer or listener.
   velmora::SingleCopy single_copy;
-  if (!single_copy.IsFirstCopy()) {
-    single_copy.AskRunningCopyToComeForward();
-    return 0;
-  }
+  if (!single_copy.IsFirstCopy()) return single_copy.AskRunningCopyToComeForward() ? 0 : 1;
 
   velmora::LeaveScalingToTheWindow();
   QApplication app(argc, argv);
@@ -26,10 +23,11 @@ int main(int argc, char** argv) {
   if (single_copy.RequestFd() >= 0) {
     requests = std::make_unique<QSocketNotifier>(single_copy.RequestFd(), QSocketNotifier::Read);
     QObject::connect(requests.get(), &QSocketNotifier::activated, &form, [&] {
-      single_copy.AcceptRequest();
-      form.BringToFront();
+      if (single_copy.TakeRequests()) form.BringToFront();
     });
   }
   form.ShowCentred();
+  // A request that came while the window was being made.
+  if (single_copy.TakeRequests()) form.BringToFront();
   return QApplication::exec();
 }

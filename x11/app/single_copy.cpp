@@ -1,101 +1,99 @@
 #include "single_copy.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
+
+#include "x11_error_trap.h"
 
 namespace velmora {
 namespace {
 
-// ":0.1" and ":0" are one display: the screen number is dropped, and
-// anything a file name should not hold becomes '_'.
-std::string DisplayKey(const char* display) {
-  std::string key = display ? display : "";
-  const std::size_t colon = key.rfind(':');
-  const std::size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
-  if (colon != std::string::npos && dot != std::string::npos) key.erase(dot);
-  for (char& c : key) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '-';
-    if (!plain) c = '_';
-  }
-  return key;
-}
+constexpr char kComeForward[] = "_VELMORA_COME_FORWARD";
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
+void SayOnStandardError(const char* what) { std::fprintf(stderr, "velmora: %s\n", what); }
 
 }  // namespace
 
-std::string SingleCopyBasePath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string dir = runtime && *runtime ? runtime : "/tmp";
-  return dir + "/velmora-" + std::to_string(getuid()) + "-" + DisplayKey(std::getenv("DISPLAY"));
+std::string SingleCopySelectionName() {
+  return "_VELMORA_ONE_COPY_U" + std::to_string(getuid());
 }
 
 SingleCopy::SingleCopy() {
-  const std::string base = SingleCopyBasePath();
-  lock_path_ = base + ".lock";
-  socket_path_ = base + ".socket";
-  const int fd = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;  // no lock to be had: run rather than refuse to
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    first_copy_ = errno != EWOULDBLOCK;
-    close(fd);
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
+    SayOnStandardError("cannot open the X display, so cannot tell whether another copy is running");
     return;
   }
-  lock_fd_ = fd;
-  Listen();
+  selection_ = XInternAtom(display_, SingleCopySelectionName().c_str(), False);
+  come_forward_ = XInternAtom(display_, kComeForward, False);
+  // Never mapped: it only owns the selection and receives the requests.
+  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
+  first_copy_ = BecomeOwnerUnlessOwned();
+  if (!first_copy_) {
+    XDestroyWindow(display_, window_);
+    window_ = 0;
+  }
+  XFlush(display_);
 }
 
 SingleCopy::~SingleCopy() {
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
-    unlink(socket_path_.c_str());
+  if (display_) XCloseDisplay(display_);  // the selection goes with the window
+}
+
+bool SingleCopy::BecomeOwnerUnlessOwned() {
+  // Two copies started at the same moment must not both see no owner and
+  // both take the selection: the grab makes the look and the take one step.
+  XGrabServer(display_);
+  owner_ = XGetSelectionOwner(display_, selection_);
+  if (owner_ == None) XSetSelectionOwner(display_, selection_, window_, CurrentTime);
+  XUngrabServer(display_);
+  if (owner_ != None) return false;
+  if (XGetSelectionOwner(display_, selection_) != window_) {
+    SayOnStandardError(
+        "could not take the one-copy selection; another copy may start beside this one");
   }
-  if (lock_fd_ >= 0) close(lock_fd_);
+  return true;
 }
 
-void SingleCopy::Listen() {
-  sockaddr_un address;
-  if (!FillAddress(socket_path_, address)) return;
-  // A socket left by a copy that did not end cleanly; the lock says it is
-  // gone.
-  unlink(socket_path_.c_str());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 4) != 0) {
-    close(fd);
-    return;
+bool SingleCopy::AskRunningCopyToComeForward() {
+  if (!display_ || owner_ == None) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = owner_;
+  event.xclient.message_type = come_forward_;
+  event.xclient.format = 32;
+  bool failed;
+  {
+    // The running copy may have ended since we looked: its window is gone.
+    XErrorTrap trap(display_);
+    XSendEvent(display_, owner_, False, NoEventMask, &event);
+    failed = trap.Failed();
   }
-  listen_fd_ = fd;
+  if (failed) {
+    SayOnStandardError(
+        "another copy is running on this display but could not be reached (it may just have "
+        "ended); start Velmora again");
+  }
+  return !failed;
 }
 
-void SingleCopy::AskRunningCopyToComeForward() const {
-  sockaddr_un address;
-  if (!FillAddress(socket_path_, address)) return;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  // The connection itself is the request; nothing needs to be said.
-  connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  close(fd);
-}
+int SingleCopy::RequestFd() const { return window_ ? ConnectionNumber(display_) : -1; }
 
-void SingleCopy::AcceptRequest() const {
-  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd >= 0) close(fd);
+bool SingleCopy::TakeRequests() {
+  bool come_forward = false;
+  while (window_ && XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == ClientMessage && event.xclient.message_type == come_forward_) {
+      come_forward = true;
+    } else if (event.type == SelectionClear) {
+      SayOnStandardError(
+          "another program took the one-copy selection; a second copy may now start");
+    }
+  }
+  return come_forward;
 }
 
 }  // namespace velmora

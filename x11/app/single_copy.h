@@ -1,16 +1,25 @@
 // One copy of the program per user and X display: two would both type, so
 // one Enter would give two markups.
+//
+// The meeting point is an X selection named after the user, owned by a
+// small window of the running copy: the convention X11 programs use for one
+// owner per display. It needs no file, so no path can be too long for it and
+// no other user's file in a shared folder can stand in its way; and the X
+// server drops the ownership with the window when the copy ends, however it
+// ends.
 #pragma once
 
 #include <string>
+
+typedef struct _XDisplay Display;
 
 namespace velmora {
 
 class SingleCopy {
  public:
-  // Tries to become the one running copy: a lock held for the process's
-  // life (the system lets go of it when the process ends, however it ends)
-  // and a socket on which later starts ask for the window.
+  // Tries to become the one running copy. When the meeting point cannot be
+  // set up (no X display), says so on standard error and lets the program
+  // run as if it were the first.
   SingleCopy();
   ~SingleCopy();
   SingleCopy(const SingleCopy&) = delete;
@@ -19,26 +28,28 @@ class SingleCopy {
   bool IsFirstCopy() const { return first_copy_; }
 
   // From a later copy: asks the running one to bring its window to the
-  // front. Silent when it cannot be reached (it may still be starting).
-  void AskRunningCopyToComeForward() const;
+  // front. False, with the reason on standard error, when it cannot be
+  // reached.
+  bool AskRunningCopyToComeForward();
 
-  // In the running copy: the listening socket (-1 if none), readable when a
-  // later copy asks; AcceptRequest takes one request off it.
-  int RequestFd() const { return listen_fd_; }
-  void AcceptRequest() const;
+  // In the running copy: a descriptor that turns readable when a later copy
+  // may have asked (-1 if there is no meeting point); TakeRequests reads
+  // what arrived and says whether the window should come forward.
+  int RequestFd() const;
+  bool TakeRequests();
 
  private:
-  void Listen();
+  bool BecomeOwnerUnlessOwned();
 
-  std::string lock_path_;
-  std::string socket_path_;
+  Display* display_ = nullptr;
+  unsigned long selection_ = 0;    // Atom
+  unsigned long come_forward_ = 0; // Atom
+  unsigned long window_ = 0;       // ours, owning the selection
+  unsigned long owner_ = 0;        // the running copy's, seen by a later one
   bool first_copy_ = true;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
 };
 
-// "velmora-<uid>-<display>" under $XDG_RUNTIME_DIR (else /tmp), without the
-// extension.
-std::string SingleCopyBasePath();
+// The selection's name for this user: "_VELMORA_ONE_COPY_U<uid>".
+std::string SingleCopySelectionName();
 
 }  // namespace velmora
