@@ -10,6 +10,8 @@ struct _XDisplay;
 namespace velmora {
 
 class X11PropertySource;
+class X11Listening;
+class KeptForeground;
 
 #pragma push_macro("GetWindowText")
 #undef GetWindowText
@@ -19,18 +21,28 @@ class X11Foreground : public ForegroundPlatform {
   // Opens its own connection to $DISPLAY; without one there is never a
   // foreground window.
   X11Foreground();
+  // Takes over the connection (null: none). Nothing else may read its
+  // events: they are what keeps the answer current.
+  explicit X11Foreground(_XDisplay* display);
   ~X11Foreground() override;
   X11Foreground(const X11Foreground&) = delete;
   X11Foreground& operator=(const X11Foreground&) = delete;
 
   // _NET_ACTIVE_WINDOW, else the top-level window holding the focus; 0 for
   // none. X errors from windows that vanish meanwhile are absorbed.
+  // The answer and the foreground's title are kept from one call to the
+  // next and read again only after the connection's events said they
+  // changed: while nothing changes, neither call sends the server anything.
   WindowId GetForegroundWindow() override;
   int GetWindowText(WindowId window, char16_t* buffer, int max_count) override;
 
  private:
+  void ReadEvents();
+
   _XDisplay* display_ = nullptr;
   std::unique_ptr<X11PropertySource> source_;
+  std::unique_ptr<X11Listening> listening_;
+  std::unique_ptr<KeptForeground> kept_;
 };
 
 #pragma pop_macro("GetWindowText")

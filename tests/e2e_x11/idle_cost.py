@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""What velmora costs while it waits: on-CPU time over 10 s (from
-/proc/PID/task/*/schedstat, every thread) and resident memory (Pss from
-/proc/PID/smaps_rollup), side by side with a bare Qt window that runs two
-100 ms timers, both measured over the same seconds on one virtual display.
+"""What velmora costs while it waits, side by side with its floor: a Qt 6
+window showing the same frame, 19 coloured captions, buttons and links and
+running two 100 ms timers that do nothing (bench/captions_floor), all on one
+virtual display and measured over the same seconds. A bare Qt window with
+two timers (tests/x11helpers/idle_baseline) is printed beside them as the
+least any Qt window costs.
 
-Two states of the tool: nothing of the game in front (only the timers
-tick), and the game in front (the key listener installed too).
+Figures: on-CPU time over the idle period (from
+/proc/PID/task/*/schedstat, every thread) in two states of the tool, a
+"Starbound" xterm in front (the key listener installed) and another window
+in front (only the timers tick), and resident memory (Pss from
+/proc/PID/smaps_rollup). The rounds alternate the order of the two states;
+each figure is printed as median (min-max) over the rounds, with the
+velmora / floor ratio of each round summed up the same way.
 
     idle_cost.py [--seconds 10] [--rounds 3]
 """
@@ -21,7 +28,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from x11_session import BUILD, Game, Session, Velmora, wait_until  # noqa: E402
 
-IDLE_BASELINE = os.path.join(BUILD, "tests", "x11helpers", "idle_baseline")
+FLOOR = os.path.join(BUILD, "bench", "captions_floor", "captions_floor")
+BARE = os.path.join(BUILD, "tests", "x11helpers", "idle_baseline")
+SETTLE_SECONDS = 1.0
+# What the ratios velmora / floor must stay within.
+TARGETS = {"cpu": 1.25, "pss": 1.10}
 
 
 def cpu_ns(pid):
@@ -57,6 +68,19 @@ def spread(values, digits=1):
                                                       max(values))
 
 
+def report(what, unit, samples, target):
+    """One figure: each program's median (range), and velmora / floor."""
+    ratios = [v / f for v, f in zip(samples["velmora"], samples["floor"]) if f > 0]
+    verdict = ""
+    if ratios:
+        verdict = " (target %.2fx: %s)" % (target, "met" if statistics.median(ratios) <= target
+                                           else "NOT MET")
+    print("  %s: velmora %s %s, floor %s %s, ratio %s%s; bare Qt window %s %s"
+          % (what, spread(samples["velmora"]), unit, spread(samples["floor"]), unit,
+             spread(ratios, 2) + "x" if ratios else "n/a", verdict, spread(samples["bare"]),
+             unit), flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seconds", type=float, default=10.0)
@@ -65,32 +89,42 @@ def main():
 
     session = Session()
     try:
-        baseline = session.start([IDLE_BASELINE])
-        wait_until(lambda: session.windows_named("^Idle baseline$"), 20, "the baseline window")
+        floor = session.start([FLOOR])
+        wait_until(lambda: session.windows_named("^Captions floor$"), 20, "the floor window")
+        bare = session.start([BARE])
+        wait_until(lambda: session.windows_named("^Idle baseline$"), 20, "the bare window")
         velmora = Velmora(session)
         notes = Game(session, "Notes")
-        game = Game(session, "Starbound")
-        pids = {"velmora": velmora.process.pid, "baseline": baseline.pid}
-        time.sleep(1)  # start-up work is not idle cost
+        game = Game(session, "Starbound", kind="xterm")
+        pids = {"velmora": velmora.process.pid, "floor": floor.pid, "bare": bare.pid}
+        states = (("another window in front", notes), ("the game in front, listener installed",
+                                                       game))
+        cpu = {state: {name: [] for name in pids} for state, _ in states}
+        pss = {name: [] for name in pids}
 
-        print("idle cost over %.0f s, %d rounds, median (min-max), CPU in ms:"
-              % (args.seconds, args.rounds))
-        for state, front in (("nothing of the game in front", notes),
-                             ("the game in front, listener installed", game)):
-            front.bring_to_front()
-            if front is game:
-                game.enter_until_markup()
-            cpu = {"velmora": [], "baseline": []}
-            for _ in range(args.rounds):
+        print("idle cost over %.0f s, %d rounds alternating, load average %s"
+              % (args.seconds, args.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
+              flush=True)
+        for round_number in range(args.rounds):
+            order = states if round_number % 2 == 0 else tuple(reversed(states))
+            for state, front in order:
+                front.bring_to_front()
+                if front is game:
+                    game.enter_until_markup()  # the watch has seen it: listener installed
+                time.sleep(SETTLE_SECONDS)  # switching is not idle cost
                 for name, ms in measure(pids, args.seconds).items():
-                    cpu[name].append(ms)
-            ratios = [v / b for v, b in zip(cpu["velmora"], cpu["baseline"]) if b > 0]
-            print("  %s: velmora %s, baseline %s, ratio %s"
-                  % (state, spread(cpu["velmora"]), spread(cpu["baseline"]),
-                     spread(ratios, 2) if ratios else "n/a"))
-        memory = {name: pss_kib(pid) for name, pid in pids.items()}
-        print("resident memory (Pss): velmora %d KiB, baseline %d KiB, ratio %.2f"
-              % (memory["velmora"], memory["baseline"], memory["velmora"] / memory["baseline"]))
+                    cpu[state][name].append(ms)
+                print("  round %d, %s: %s" % (round_number + 1, state, ", ".join(
+                    "%s %.1f ms" % (n, cpu[state][n][-1]) for n in pids)), flush=True)
+            for name, pid in pids.items():
+                pss[name].append(pss_kib(pid))
+        print("on-CPU time over %.0f s idle, median (min-max) of the rounds:" % args.seconds)
+        for state, _ in states:
+            report(state, "ms", cpu[state], TARGETS["cpu"])
+        print("resident memory:")
+        report("Pss", "KiB", pss, TARGETS["pss"])
+        print("load average after the run %s"
+              % " ".join(open("/proc/loadavg").read().split()[:3]))
         return 0
     finally:
         session.stop()

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game_watch.h"
 #include "title_rules.h"
@@ -26,8 +27,19 @@ class FakeWindows : public WindowPropertySource {
   };
 
   WindowId Root() override { return kRoot; }
-  std::optional<WindowId> ActiveWindow() override { return active; }
-  WindowId FocusedWindow() override { return focus; }
+  std::optional<WindowId> ActiveWindow() override {
+    ++queries;
+    return active;
+  }
+  WindowId FocusedWindow() override {
+    ++queries;
+    // A focus that moves on while it is looked up: the next answer each time.
+    if (!focus_moves.empty()) {
+      focus = focus_moves.front();
+      focus_moves.erase(focus_moves.begin());
+    }
+    return focus;
+  }
   std::optional<WindowId> Parent(WindowId w) override {
     const Window* window = Find(w);
     return window ? std::optional<WindowId>(window->parent) : std::nullopt;
@@ -47,16 +59,36 @@ class FakeWindows : public WindowPropertySource {
 
   std::optional<WindowId> active;
   WindowId focus = kFocusNone;
+  std::vector<WindowId> focus_moves;
   std::map<WindowId, Window> windows;
   int sentinel_queries = 0;
+  int queries = 0;  // every question that would be a request to the server
 
  private:
   const Window* Find(WindowId w) {
+    ++queries;
     if (w == kFocusNone || w == kFocusPointerRoot) ++sentinel_queries;
     const auto it = windows.find(w);
     return it == windows.end() ? nullptr : &it->second;
   }
 };
+
+// What the kept answer listens to, window by window, as the server would
+// hold it for the connection.
+class FakeListening : public KeptForeground::Listening {
+ public:
+  void Listen(WindowId window, unsigned interests) override {
+    if (interests == KeptForeground::kNothing) {
+      heard.erase(window);
+    } else {
+      heard[window] = interests;
+    }
+    ++calls;
+  }
+  std::map<WindowId, unsigned> heard;
+  int calls = 0;
+};
+using NoListening = FakeListening;
 
 WindowText Latin1(std::string s) { return {std::move(s), WindowText::Encoding::kLatin1}; }
 WindowText Utf8(std::string s) { return {std::move(s), WindowText::Encoding::kUtf8}; }
@@ -207,6 +239,15 @@ TEST(WindowTitleRules, LongTitlesAreCutAt254Utf16Units) {
     const int n = CopyWindowTitle(x, 0x200, buffer.data(), kTitleBufferLength);
     EXPECT_LE(n, kTitleBufferLength - 1) << c.what;
     EXPECT_EQ(TitleContains(buffer, u"Starbound"), c.matches) << c.what;
+
+    // The kept title is cut at the same place.
+    x.focus = 0x200;
+    NoListening listening;
+    KeptForeground kept(x, listening);
+    std::array<char16_t, kTitleBufferLength> kept_buffer{};
+    ASSERT_EQ(kept.Foreground(), 0x200u) << c.what;
+    EXPECT_EQ(kept.CopyTitle(0x200, kept_buffer.data(), kTitleBufferLength), n) << c.what;
+    EXPECT_EQ(kept_buffer, buffer) << c.what;
   }
 }
 
@@ -225,6 +266,209 @@ TEST(WindowTitleRules, MalformedUtf8BecomesReplacementCharacters) {
       {"valid four-byte", "\xf0\x9f\x8e\xae", u"\U0001F3AE"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.what;
+}
+
+// The foreground and its title as a tick reads them through the kept answer.
+struct Answer {
+  WindowId window;
+  std::u16string title;
+  bool operator==(const Answer& o) const { return window == o.window && title == o.title; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  out << std::hex << a.window << std::dec << " \"";
+  for (char16_t c : a.title) out << (c < 0x80 ? static_cast<char>(c) : '?');
+  return out << '"';
+}
+
+Answer Tick(KeptForeground& kept) {
+  const WindowId window = kept.Foreground();
+  std::array<char16_t, kTitleBufferLength> buffer{};
+  const int n = window == 0 ? 0 : kept.CopyTitle(window, buffer.data(), kTitleBufferLength);
+  return {window, std::u16string(buffer.data(), static_cast<std::size_t>(n))};
+}
+
+// Two desktops: an EWMH window manager that publishes the active window, and
+// none at all, where an xterm's inner window holds the focus.
+struct Desktop {
+  const char* what;
+  bool window_manager;
+};
+const Desktop kDesktops[] = {{"active window published", true}, {"focus only", false}};
+
+void GameAndNotes(FakeWindows& x, const Desktop& d) {
+  x.windows[0x200] = {kRoot, false, std::nullopt, Latin1("Starbound")};
+  x.windows[0x201] = {0x200, false, std::nullopt, std::nullopt};
+  x.windows[0x300] = {kRoot, false, "Notes", std::nullopt};
+  if (d.window_manager) {
+    x.active = 0x200;
+  } else {
+    x.focus = 0x201;
+  }
+}
+
+void BringToFront(FakeWindows& x, KeptForeground& kept, const Desktop& d, WindowId window) {
+  if (d.window_manager) {
+    x.active = window;
+    kept.ActiveWindowChanged();
+  } else {
+    x.focus = window;
+    kept.FocusChanged();
+  }
+}
+
+TEST(KeptForeground, AnIdleTickAsksNothingAndAnswersAsBefore) {
+  for (const Desktop& d : kDesktops) {
+    FakeWindows x;
+    GameAndNotes(x, d);
+    FakeListening listening;
+    KeptForeground kept(x, listening);
+    const Answer first = Tick(kept);
+    EXPECT_EQ(first, (Answer{0x200, u"Starbound"})) << d.what;
+    EXPECT_EQ(first.window, ForegroundWindow(x)) << d.what;
+    x.queries = 0;
+    listening.calls = 0;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Tick(kept), first) << d.what;
+    EXPECT_EQ(x.queries, 0) << d.what;
+    EXPECT_EQ(listening.calls, 0) << d.what;
+    EXPECT_FALSE(kept.Stale()) << d.what;
+  }
+}
+
+TEST(KeptForeground, EachEventBringsTheNewAnswerOnTheNextTick) {
+  for (const Desktop& d : kDesktops) {
+    FakeWindows x;
+    GameAndNotes(x, d);
+    FakeListening listening;
+    KeptForeground kept(x, listening);
+    Tick(kept);
+
+    // Another window in front, then the game again.
+    BringToFront(x, kept, d, 0x300);
+    EXPECT_EQ(Tick(kept), (Answer{0x300, u"Notes"})) << d.what;
+    BringToFront(x, kept, d, d.window_manager ? 0x200 : 0x201);
+    EXPECT_EQ(Tick(kept), (Answer{0x200, u"Starbound"})) << d.what;
+
+    // The game renames itself: only its title is read again.
+    x.windows[0x200].net_wm_name = "Starbound - Chucklefish";
+    kept.TitleChanged(0x200);
+    x.queries = 0;
+    EXPECT_EQ(Tick(kept), (Answer{0x200, u"Starbound - Chucklefish"})) << d.what;
+    EXPECT_EQ(x.queries, 1) << d.what;  // _NET_WM_NAME
+
+    // A title changing on some other window asks nothing.
+    kept.TitleChanged(0x300);
+    x.queries = 0;
+    Tick(kept);
+    EXPECT_EQ(x.queries, 0) << d.what;
+
+    // Without the event, a change goes unseen: the answer is the kept one.
+    x.windows[0x200].net_wm_name = "unseen";
+    EXPECT_EQ(Tick(kept).title, u"Starbound - Chucklefish") << d.what;
+  }
+}
+
+TEST(KeptForeground, ListensToTheForegroundAndTheFocusOnly) {
+  FakeWindows x;
+  GameAndNotes(x, kDesktops[1]);
+  FakeListening listening;
+  KeptForeground kept(x, listening);
+  Tick(kept);
+  using K = KeptForeground;
+  EXPECT_EQ(listening.heard, (std::map<WindowId, unsigned>{{0x200, K::kTitle | K::kStructure},
+                                                           {0x201, K::kFocus | K::kStructure}}));
+  // The focus on the top-level itself: one window, both interests.
+  x.focus = 0x300;
+  kept.FocusChanged();
+  Tick(kept);
+  EXPECT_EQ(listening.heard,
+            (std::map<WindowId, unsigned>{{0x300, K::kTitle | K::kFocus | K::kStructure}}));
+  // The focus on the root or a sentinel: nothing but the root is heard.
+  for (WindowId focus : {kRoot, kFocusPointerRoot, kFocusNone}) {
+    x.focus = focus;
+    kept.FocusChanged();
+    EXPECT_EQ(Tick(kept), (Answer{0, u""}));
+    EXPECT_TRUE(listening.heard.empty()) << focus;
+  }
+  // A published active window: its title and life, no focus.
+  x.active = 0x300;
+  kept.ActiveWindowChanged();
+  Tick(kept);
+  EXPECT_EQ(listening.heard,
+            (std::map<WindowId, unsigned>{{0x300, K::kTitle | K::kStructure}}));
+}
+
+TEST(KeptForeground, AWindowThatGoesAwayIsForgottenAndLookedUpAgain) {
+  for (const Desktop& d : kDesktops) {
+    FakeWindows x;
+    GameAndNotes(x, d);
+    FakeListening listening;
+    KeptForeground kept(x, listening);
+    Tick(kept);
+    // The game ends: the server forgets the window and what was selected
+    // on it; the focus (or the manager's answer) has gone elsewhere.
+    x.windows.erase(0x200);
+    x.windows.erase(0x201);
+    listening.heard.erase(0x200);
+    listening.heard.erase(0x201);
+    if (d.window_manager) {
+      x.active = 0;
+    } else {
+      x.focus = kFocusPointerRoot;
+    }
+    listening.calls = 0;
+    kept.WindowGone(0x200);
+    EXPECT_EQ(Tick(kept), (Answer{0, u""})) << d.what;
+    EXPECT_EQ(x.sentinel_queries, 0) << d.what;
+    // A window gone cannot be deselected: asking would only be an error.
+    EXPECT_EQ(listening.calls, d.window_manager ? 0 : 1) << d.what;  // 0x201 dropped
+    EXPECT_TRUE(listening.heard.empty()) << d.what;
+  }
+  // A foreground named by the manager that is already gone has no title,
+  // and is not asked about again on later ticks.
+  FakeWindows x;
+  x.active = 0x999;
+  FakeListening listening;
+  KeptForeground kept(x, listening);
+  EXPECT_EQ(Tick(kept), (Answer{0x999, u""}));
+  x.queries = 0;
+  Tick(kept);
+  EXPECT_EQ(x.queries, 0);
+}
+
+TEST(KeptForeground, AFocusThatMovesDuringTheLookupIsFollowed) {
+  FakeWindows x;
+  GameAndNotes(x, kDesktops[1]);
+  FakeListening listening;
+  KeptForeground kept(x, listening);
+  // The first look says the xterm, the check after listening says Notes:
+  // Notes is looked up and listened to before the answer is given.
+  x.focus_moves = {0x201, 0x300, 0x300, 0x300};
+  EXPECT_EQ(Tick(kept), (Answer{0x300, u"Notes"}));
+  EXPECT_EQ(listening.heard.count(0x300), 1u);
+  EXPECT_EQ(listening.heard.count(0x201), 0u);
+  EXPECT_FALSE(kept.Stale());
+}
+
+TEST(KeptForeground, UnmappedOrReparentedFocusIsLookedUpAgain) {
+  FakeWindows x;
+  GameAndNotes(x, kDesktops[1]);
+  FakeListening listening;
+  KeptForeground kept(x, listening);
+  Tick(kept);
+  kept.WindowMoved(0x999);  // not one of ours
+  EXPECT_FALSE(kept.Stale());
+  // A window manager takes the xterm into a frame that holds WM_STATE's
+  // client: the same focus, another top-level.
+  x.windows[0x400] = {kRoot, false, std::nullopt, std::nullopt};
+  x.windows[0x200].parent = 0x400;
+  x.windows[0x200].wm_state = true;
+  kept.WindowMoved(0x201);
+  EXPECT_TRUE(kept.Stale());
+  EXPECT_EQ(Tick(kept).window, 0x200u);
+  x.windows[0x200].wm_state = false;
+  kept.WindowMoved(0x200);  // the top-level itself moved
+  EXPECT_EQ(Tick(kept).window, 0x400u);
 }
 
 }  // namespace

@@ -198,6 +198,9 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
+      connect(box, &QCheckBox::toggled, this, [this, index = row->palette_index](bool on) {
+        check_values_[static_cast<std::size_t>(index)] = on ? kChecked : kUnchecked;
+      });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
@@ -226,6 +229,9 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(this);
       label->setTextFormat(Qt::PlainText);  // holds data, never markup
+      // Hidden storage, rewritten every 100 ms: with a name of its own, a
+      // label does not announce each new text to assistive technology.
+      label->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(row->name) : caption);
       return label;
     }
   }
@@ -350,11 +356,13 @@ void Form1::OpenLink(int label_id) {
 
 void Form1::OnTimer1Tick() {
   RunTick(timer1_, [this] {
+    const HookId hook_before = SystemHook::HookHandle;
     watch_.Tick(TargetTitle);
     // Installing or removing the listener waits for the server's answer,
     // and Xlib may read key events off the socket meanwhile: the socket
-    // notifier would not see those until the next key.
-    listener_.DispatchPendingEvents();
+    // notifier would not see those until the next key. A tick that left
+    // the listener as it was talked to nobody, so nothing can wait there.
+    if (SystemHook::HookHandle != hook_before) listener_.DispatchPendingEvents();
     sender_.OnWatchTick(SystemHook::HookHandle != 0);
   });
 }
@@ -386,16 +394,23 @@ void Form1::StopTimers() {
 }
 
 int Form1::CheckValue(int index) const {
-  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
-  return box && box->isChecked() ? kChecked : kUnchecked;
+  // The picker reads all 19 every 100 ms; the boxes say when they change.
+  return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
+                                            : kUnchecked;
+}
+
+void QtTextControl::Attach(QWidget* control) {
+  // Told apart once here: Label5 is written every 100 ms.
+  edit_ = qobject_cast<QPlainTextEdit*>(control);
+  label_ = qobject_cast<QLabel*>(control);
 }
 
 void QtTextControl::SetText(std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(control_)) {
-    edit->setPlainText(qtext);
-  } else if (auto* label = qobject_cast<QLabel*>(control_)) {
-    label->setText(qtext);
+  if (edit_) {
+    edit_->setPlainText(qtext);
+  } else if (label_) {
+    label_->setText(qtext);
   }
 }
 
