@@ -100,22 +100,28 @@ class LinkLabel final : public QLabel {
   std::function<void()> on_click_;
 };
 
-// One tick of a Form1 timer: the timer off first, so a tick that opens a
-// modal box (whose own loop goes on dispatching timers) cannot run again
-// under itself; a step that fails is skipped; the timer on again at the end.
+// One tick of a Form1 timer. The timer is off for the tick: a tick that
+// finds its timer already ticking (queued under a modal box of its own) does
+// not run, and a modal box inside a tick switches the timer off for real
+// (BeforeModalLoop). A plain tick never yields to the event loop, so it leaves
+// the QTimer running rather than stopping and starting it again: that pair
+// unregisters and registers the timer with the event dispatcher on every tick,
+// a switch nobody could observe, and the restart would let the two timers
+// drift apart into separate wake-ups. A step that fails is skipped.
 template <typename Body>
-void RunTick(QTimer& timer, Body body) {
-  timer.stop();
+void RunTick(TickTimer& timer, Body body) {
+  if (!timer.BeginTick()) return;
   try {
     body();
   } catch (...) {
   }
-  timer.start();
+  timer.EndTick();
 }
 
 }  // namespace
 
 void FormKeyListener::ShowFailureMessage() {
+  if (before_modal_loop_) before_modal_loop_();
   QMessageBox box(QMessageBox::NoIcon, FromWide(kFormCaption), FromWide(kFailureMessageText),
                   QMessageBox::Ok, &owner_);
   box.exec();
@@ -128,7 +134,7 @@ Form1::Form1(int dpi)
       storage_(text1_, label5_),
       picker_(*this, storage_, random_),
       watch_(foreground_),
-      listener_(*this) {
+      listener_(*this, [this] { BeforeModalLoop(); }) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -147,16 +153,16 @@ Form1::Form1(int dpi)
   StartListening();
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
-  timer1_.setInterval(kTickMs);
-  timer2_.setInterval(kTickMs);
-  connect(&timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
-  connect(&timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
+  qt_timer1_.setInterval(kTickMs);
+  qt_timer2_.setInterval(kTickMs);
+  connect(&qt_timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
+  connect(&qt_timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
   missing_ = MissingX11Requirement();
   if (missing_ == X11Requirement::kNone) {
     AskForInputConsentNow();
-    timer1_.start();
+    timer1_.Start();
   }
-  timer2_.start();
+  timer2_.Start();
 }
 
 Form1::~Form1() {
@@ -389,8 +395,13 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::StopTimers() {
-  timer1_.stop();
-  timer2_.stop();
+  timer1_.Stop();
+  timer2_.Stop();
+}
+
+void Form1::BeforeModalLoop() {
+  timer1_.BeforeModalLoop();
+  timer2_.BeforeModalLoop();
 }
 
 int Form1::CheckValue(int index) const {
