@@ -77,13 +77,30 @@ Picker::Picker(const CheckStates& checks, PickerStorage& storage, RandomSource& 
   pick_list_.reserve(kPalette.size());
 }
 
+bool Picker::ChecksChanged() {
+  bool changed = !list_made_;
+  for (const ColourEntry& entry : kPalette) {
+    const int value = checks_.CheckValue(entry.index);
+    int& made_from = list_made_from_[static_cast<std::size_t>(entry.index)];
+    if (value != made_from) changed = true;
+    made_from = value;
+  }
+  return changed;
+}
+
 void Picker::Tick() {
   pick_.clear();
-  joined_list_.clear();
-  AppendCheckedNames(checks_, joined_list_);
-  DropTrailingSeparator(joined_list_);
+  if (ChecksChanged()) {
+    // Marked made only once it is: a step that throws leaves the next tick
+    // to make it again.
+    list_made_ = false;
+    joined_list_.clear();
+    AppendCheckedNames(checks_, joined_list_);
+    DropTrailingSeparator(joined_list_);
+    if (!joined_list_.empty()) SplitAtLineSeparator(joined_list_, pick_list_);
+    list_made_ = true;
+  }
   if (!joined_list_.empty()) {
-    SplitAtLineSeparator(joined_list_, pick_list_);
     const int k = PickIndex(random_.Next(), pick_list_.size());
     if (k >= 0) pick_.assign(pick_list_[static_cast<std::size_t>(k)]);
   }

@@ -1,11 +1,13 @@
 // Keeps one randomly drawn checked colour ready as the pick.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "palette.h"
 #include "random_source.h"
 
 namespace velmora {
@@ -37,17 +39,25 @@ class Picker {
   // The steps run on copies in memory; the storage gets the joined list and
   // the pick once, as the steps leave them. Nothing can look at the controls
   // in between (one thread), so they end up as if every step wrote them.
+  // The list is joined and split again only when a check box changed since
+  // the last tick: from the same boxes it would come out the same.
   void Tick();
 
   const std::vector<std::string>& PickList() const { return pick_list_; }
 
  private:
+  // Whether the check boxes differ from what the list was last made from;
+  // what they hold now becomes that.
+  bool ChecksChanged();
+
   const CheckStates& checks_;
   PickerStorage& storage_;
   RandomSource& random_;
   std::string joined_list_;
   std::string pick_;
   std::vector<std::string> pick_list_;
+  std::array<int, kColourCount> list_made_from_{};
+  bool list_made_ = false;
 };
 
 // Splits at every exact CR LF into `parts`, reusing its strings and their
