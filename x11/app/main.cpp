@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QIcon>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -9,6 +8,7 @@
 #include "screen_dpi.h"
 #include "session_checks.h"
 #include "single_copy.h"
+#include "window_icon.h"
 
 int main(int argc, char** argv) {
   if (!velmora::HasXDisplay()) return velmora::ReportNoXDisplay(argc, argv);
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   // Declared before the window, so the window (and the keyboard bindings
   // it puts back) is gone before the signals are let go.
   velmora::QuitOnExitSignals quit_on_exit_signals;
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+  QApplication::setWindowIcon(
+      velmora::IconDecodedOnDemand(QStringLiteral(":/velmora/velmora.png")));
 
   velmora::Form1 form(velmora::XScreenDpi());
   std::unique_ptr<QSocketNotifier> requests;
