@@ -3,7 +3,7 @@
 # optimised build without sanitizers), then under Wine the keystroke load
 # test, which types through the hook and without it side by side, and the
 # idle benchmark, which sets Velmora's idle CPU, start-up and memory beside
-# those of a trivial window; then the same for the Linux program: typing 600
+# those of a trivial window; then the same for the Linux program: typing 3000
 # characters into the game with and without it, and its idle CPU (the game
 # in front, another window in front) and Pss beside the captions floor
 # window of bench/captions_floor.
@@ -22,5 +22,5 @@ if [ "${1:-}" != --linux-only ]; then
 fi
 "$root/scripts/build.sh" --linux-only
 echo "load average before the Linux figures: $(cut -d' ' -f1-3 /proc/loadavg)"
-/usr/bin/python3 tests/e2e_x11/load_test.py --keys 600
+/usr/bin/python3 tests/e2e_x11/load_test.py --keys 3000
 /usr/bin/python3 tests/e2e_x11/idle_cost.py

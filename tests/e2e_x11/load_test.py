@@ -6,6 +6,11 @@ one run. Checks that every character arrives, in order, both ways, and
 prints how long the typing took and the ratio with/without. The listener
 only observes, so the ratio should be 1.00 within noise.
 
+Two times per round: from the start of xdotool to the last character, and
+from the first character's arrival to the last. xdotool's own start varies
+from 0.06 to 0.5 s from one call to the next, which swamps what the tool
+could cost; the second time leaves it out and is the figure that counts.
+
     load_test.py [--keys 2000] [--rounds 3]
 """
 
@@ -27,18 +32,26 @@ ALPHABET = string.ascii_letters + string.digits + " ,.;'-=[]/"
 
 
 def type_and_time(session, game, text):
-    """Seconds from the first key until the last character arrived."""
+    """Seconds from xdotool's start, and from the first character's
+    arrival, until the last character arrived."""
     start = len(game.received())
     began = time.monotonic()
-    session.xdotool("type", "--delay", "0", text)
+    typing = session.start(["xdotool", "type", "--delay", "0", text])
+    wait_until(lambda: len(game.received()) > start, 60, "the first character", interval=0.001)
+    first_arrived = time.monotonic()
     wait_until(lambda: len(game.received()) - start >= len(text), 120,
-               "%d characters to arrive" % len(text), interval=0.005)
-    elapsed = time.monotonic() - began
+               "%d characters to arrive" % len(text), interval=0.01)
+    last_arrived = time.monotonic()
+    typing.wait(30)
     got = game.received()[start:]
     if got != text:
         first = next((i for i, (a, b) in enumerate(zip(got, text)) if a != b), len(text))
         raise AssertionError("lost or reordered at character %d: got %s" % (first, shown(got[first:])))
-    return elapsed
+    return last_arrived - began, last_arrived - first_arrived
+
+
+def spread(values):
+    return "%.3f (%.3f-%.3f)" % (statistics.median(values), min(values), max(values))
 
 
 def main():
@@ -52,6 +65,7 @@ def main():
     try:
         game = Game(session, "Starbound")
         times = {"without": [], "with": []}
+        arrivals = {"without": [], "with": []}
         velmora = None
         for round_number in range(args.rounds):
             for mode in ("without", "with"):
@@ -64,16 +78,19 @@ def main():
                     velmora = None
                 game.bring_to_front()
                 text = "".join(rng.choice(ALPHABET) for _ in range(args.keys))
-                times[mode].append(type_and_time(session, game, text))
-                print("round %d %s the tool: %d keystrokes in %.2f s, all arrived in order"
-                      % (round_number + 1, mode, args.keys, times[mode][-1]), flush=True)
-        ratios = [w / wo for w, wo in zip(times["with"], times["without"])]
-        print("load test: %d keystrokes, %d rounds; without %.2f s (%.2f-%.2f), with %.2f s "
-              "(%.2f-%.2f); ratio with/without %.2f (%.2f-%.2f)"
-              % (args.keys, args.rounds, statistics.median(times["without"]),
-                 min(times["without"]), max(times["without"]), statistics.median(times["with"]),
-                 min(times["with"]), max(times["with"]), statistics.median(ratios), min(ratios),
-                 max(ratios)))
+                whole, arriving = type_and_time(session, game, text)
+                times[mode].append(whole)
+                arrivals[mode].append(arriving)
+                print("round %d %s the tool: %d keystrokes in %.3f s from xdotool's start, "
+                      "%.3f s from the first arrival to the last, all arrived in order"
+                      % (round_number + 1, mode, args.keys, whole, arriving), flush=True)
+        print("load test: %d keystrokes, %d rounds alternating, every one arrived in order; "
+              "median (min-max):" % (args.keys, args.rounds))
+        for what, samples in (("first arrival to last", arrivals),
+                              ("xdotool's start to last arrival", times)):
+            ratios = [w / wo for w, wo in zip(samples["with"], samples["without"])]
+            print("  %s: without %s s, with %s s, ratio with/without %s"
+                  % (what, spread(samples["without"]), spread(samples["with"]), spread(ratios)))
         return 0
     finally:
         session.stop()
