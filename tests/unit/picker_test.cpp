@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "fakes.h"
 
@@ -96,6 +97,43 @@ TEST_F(PickerFixture, UncheckingAllAfterAPickEmptiesItAtTheNextTick) {
   picker.Tick();
   EXPECT_EQ(storage.pick, "");
   EXPECT_EQ(storage.joined, "");
+}
+
+// Tick after tick, the list and the pick follow the boxes as they are at
+// that tick (a box checked, unchecked, or set back as it was), and a draw
+// is made on every tick with a non-empty list, unchanged boxes or not.
+TEST(PickerTicks, ListAndPickFollowTheBoxesAtEachTickAndEveryTickDraws) {
+  struct Step {
+    std::vector<int> checked;
+    float draw;
+    const char* joined;
+    const char* pick;
+    int draws_so_far;
+  };
+  const Step steps[] = {
+      {{0, 3}, 0.0f, "red\r\ngreen", "red", 1},
+      {{0, 3}, 0.75f, "red\r\ngreen", "green", 2},      // same boxes, a fresh draw
+      {{0, 3, 18}, 0.9f, "red\r\ngreen\r\npink", "pink", 3},  // one box more
+      {{0, 3, 18}, 0.4f, "red\r\ngreen\r\npink", "green", 4},
+      {{3}, 0.9f, "green", "green", 5},                  // two boxes less
+      {{}, 0.5f, "", "", 5},                             // none: no draw
+      {{}, 0.5f, "", "", 5},
+      {{0, 3}, 0.6f, "red\r\ngreen", "green", 6},       // back as before
+  };
+  FakeChecks checks;
+  FakeStorage storage;
+  ScriptedRandom random{{0.0f}};
+  Picker picker(checks, storage, random);
+  for (const Step& step : steps) {
+    checks.values.fill(kUnchecked);
+    for (int i : step.checked) checks.values.at(static_cast<std::size_t>(i)) = kChecked;
+    random.values = {step.draw};
+    picker.Tick();
+    SCOPED_TRACE(step.joined);
+    EXPECT_EQ(storage.joined, step.joined);
+    EXPECT_EQ(storage.pick, step.pick);
+    EXPECT_EQ(random.draws, step.draws_so_far);
+  }
 }
 
 // With all 19 checked and the real generator, every name comes up and the
