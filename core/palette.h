@@ -1,5 +1,7 @@
-// The 19 chat colours the game understands, with the place of each colour's
-// check box in the main window.
+// The 19 chat colours the game understands: the name typed into the chat,
+// the caption and the colour it is shown in. Where each box sits is the
+// window's business (ui/layout), and each platform turns the neutral colour
+// into its own format.
 #pragma once
 
 #include <array>
@@ -7,15 +9,18 @@
 
 namespace velmora {
 
+// A colour as red, green and blue, each 0-255.
+struct Rgb {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+};
+
 struct ColourEntry {
-  int index;                    // also the index of the check box in Check1
-  const char* markup;           // typed between ^ and ; in the chat
-  const wchar_t* caption;       // English name, " - ", Chinese name
-  std::uint32_t display_colour; // 0x00BBGGRR, as COLORREF stores it
-  int left_twips;
-  int top_twips;
-  int width_twips;
-  int height_twips;
+  int index;                // also the index of the check box in Check1
+  const char* markup;       // typed between ^ and ; in the chat
+  const wchar_t* caption;   // English name, " - ", Chinese name
+  Rgb display_colour;       // the caption's text colour
 };
 
 inline constexpr int kColourCount = 19;

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-// Addresses must not hold a double quote or white space: the command line
-// quotes them as they are.
+// Addresses must not hold a double quote or white space: a command line may
+// quote them as they are.
 const CommunityLink kCommunityLinks[4] = {
     {kIdLabel1, L"https://tieba.baidu.com/f?kw=starbound"},
     {kIdLabel2, L"https://tieba.baidu.com/f?kw=%E6%98%9F%E7%95%8C%E8%BE%B9%E5%A2%83"},
@@ -13,25 +13,11 @@ const CommunityLink kCommunityLinks[4] = {
     {kIdLabel4, L"https://steamcommunity.com/app/211820"},
 };
 
-std::wstring LinkCommandLine(const wchar_t* url) {
-  std::wstring line = L"explorer.exe ";
-  line += L'"';
-  line += url;
-  line += L'"';
-  return line;
-}
-
 const wchar_t* CommunityPageUrl(int label_id) {
   for (const CommunityLink& link : kCommunityLinks) {
     if (link.label_id == label_id) return link.url;
   }
   return nullptr;
-}
-
-void OpenCommunityPage(int label_id, ProcessLauncher& launcher) {
-  if (const wchar_t* url = CommunityPageUrl(label_id)) {
-    launcher.Launch(LinkCommandLine(url), kShowMinimized);
-  }
 }
 
 }  // namespace velmora

@@ -28,6 +28,19 @@ const ControlRow kFormLayout[] = {
     {kIdFrame1, "Frame1", ControlKind::kFrame, kIdForm1, 0, 0, 5655, 4575, L"By Quorrin", true, kNoPalette, false},
 };
 
+// Where each colour's check box sits in Frame1, by palette index: left
+// column 0-9 at 240 twips, right column 10-18 at 2880, rows every 360 twips
+// from 360. Widths fit each caption in the 9-point Chinese UI font.
+const TwipsRect kCheckBoxPlaces[kColourCount] = {
+    {240, 360, 1335, 255},  {240, 720, 1575, 255},  {240, 1080, 1575, 255},
+    {240, 1440, 1455, 255}, {240, 1800, 1335, 255}, {240, 2160, 2295, 255},
+    {240, 2520, 1815, 255}, {240, 2880, 1455, 255}, {240, 3240, 1455, 255},
+    {240, 3600, 2895, 255}, {2880, 360, 2175, 255}, {2880, 720, 1455, 255},
+    {2880, 1080, 1935, 255}, {2880, 1440, 2655, 255}, {2880, 1800, 1455, 255},
+    {2880, 2160, 2055, 255}, {2880, 2520, 1935, 255}, {2880, 2880, 2055, 255},
+    {2880, 3240, 1335, 255},
+};
+
 std::vector<ControlRow> ExpandLayout() {
   std::vector<ControlRow> controls;
   for (const ControlRow& row : kFormLayout) {
@@ -38,10 +51,11 @@ std::vector<ControlRow> ExpandLayout() {
     for (const ColourEntry& colour : kPalette) {
       ControlRow box = row;
       box.id = kIdCheck1 + colour.index;
-      box.left = colour.left_twips;
-      box.top = colour.top_twips;
-      box.width = colour.width_twips;
-      box.height = colour.height_twips;
+      const TwipsRect& place = kCheckBoxPlaces[colour.index];
+      box.left = place.left;
+      box.top = place.top;
+      box.width = place.width;
+      box.height = place.height;
       box.caption = colour.caption;
       box.palette_index = colour.index;
       controls.push_back(box);

@@ -127,7 +127,6 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   Win32HookPlatform hook_platform_;
   GameWindowWatch watch_;
   Win32KeystrokeSender sender_;
-  Win32ProcessLauncher launcher_;
 };
 
 }  // namespace velmora

@@ -18,7 +18,16 @@ std::wstring SystemExplorerPath() {
 
 }  // namespace
 
-bool Win32ProcessLauncher::Launch(const std::wstring& command_line, int window_state) {
+std::wstring LinkCommandLine(const wchar_t* url) {
+  std::wstring line = L"explorer.exe ";
+  line += L'"';
+  line += url;
+  line += L'"';
+  return line;
+}
+
+bool OpenPageWithExplorer(const wchar_t* url) {
+  const std::wstring command_line = LinkCommandLine(url);
   const std::wstring application = SystemExplorerPath();
   if (application.empty()) return false;
 
@@ -29,7 +38,7 @@ bool Win32ProcessLauncher::Launch(const std::wstring& command_line, int window_s
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(window_state);
+  startup.wShowWindow = static_cast<WORD>(kShowMinimized);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process)) {

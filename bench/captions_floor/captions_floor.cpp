@@ -20,9 +20,7 @@ namespace {
 
 constexpr int kDpi = 96;
 
-QColor FromColourRef(std::uint32_t colour) {
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+QColor FromRgb(velmora::Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
 
 QWidget* MakeControl(const velmora::ControlRow& row, QWidget* parent) {
   const QString caption = QString::fromWCharArray(row.caption ? row.caption : L"");
@@ -35,7 +33,7 @@ QWidget* MakeControl(const velmora::ControlRow& row, QWidget* parent) {
       auto* box = new QCheckBox(caption, parent);
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText,
-                       FromColourRef(velmora::kPalette[static_cast<std::size_t>(
+                       FromRgb(velmora::kPalette[static_cast<std::size_t>(
                            row.palette_index)].display_colour));
       box->setPalette(colours);
       box->setChecked(true);

@@ -14,35 +14,7 @@ TEST(Palette, IndexesRunZeroToEighteenInOrder) {
   for (int i = 0; i < kColourCount; ++i) EXPECT_EQ(kPalette[i].index, i);
 }
 
-// Two columns: 0-9 at 240 twips, 10-18 at 2880; each column's rows start at
-// 360 and step by 360; every box is 255 twips high.
-TEST(Palette, CheckBoxesFollowTheTwoColumnLayout) {
-  for (const ColourEntry& e : kPalette) {
-    SCOPED_TRACE(e.markup);
-    const bool left_column = e.index <= 9;
-    const int row = left_column ? e.index : e.index - 10;
-    EXPECT_EQ(e.left_twips, left_column ? 240 : 2880);
-    EXPECT_EQ(e.top_twips, 360 + 360 * row);
-    EXPECT_EQ(e.height_twips, 255);
-    EXPECT_EQ(e.width_twips % 15, 0) << "not a whole pixel at 96 DPI";
-  }
-}
-
-TEST(Palette, NoTwoCheckBoxesOverlap) {
-  for (const ColourEntry& a : kPalette) {
-    for (const ColourEntry& b : kPalette) {
-      if (a.index >= b.index) continue;
-      const bool apart = a.left_twips + a.width_twips <= b.left_twips ||
-                         b.left_twips + b.width_twips <= a.left_twips ||
-                         a.top_twips + a.height_twips <= b.top_twips ||
-                         b.top_twips + b.height_twips <= a.top_twips;
-      EXPECT_TRUE(apart) << a.markup << " overlaps " << b.markup;
-    }
-  }
-}
-
-// The display colours as #RRGGBB; COLORREF keeps red in the low byte, so a
-// swapped byte order shows up here.
+// The display colours as #RRGGBB.
 TEST(Palette, DisplayColoursAgreeWithTheirRgbValues) {
   struct Case { const char* markup; const char* rgb; };
   const Case cases[kColourCount] = {
@@ -59,11 +31,10 @@ TEST(Palette, DisplayColoursAgreeWithTheirRgbValues) {
     ASSERT_STREQ(kPalette[i].markup, cases[i].markup);
     unsigned r = 0, g = 0, b = 0;
     ASSERT_EQ(std::sscanf(cases[i].rgb, "#%2x%2x%2x", &r, &g, &b), 3);
-    const std::uint32_t c = kPalette[i].display_colour;
-    EXPECT_EQ(c & 0xFF, r);
-    EXPECT_EQ((c >> 8) & 0xFF, g);
-    EXPECT_EQ((c >> 16) & 0xFF, b);
-    EXPECT_EQ(c >> 24, 0u);
+    const Rgb c = kPalette[i].display_colour;
+    EXPECT_EQ(c.red, r);
+    EXPECT_EQ(c.green, g);
+    EXPECT_EQ(c.blue, b);
   }
 }
 

@@ -47,13 +47,38 @@ TEST(FormLayout, CheckBoxesTakeCaptionAndPlaceFromThePaletteInsideTheFrame) {
     EXPECT_EQ(row.palette_index, boxes);
     EXPECT_EQ(std::wstring(row.caption), colour.caption);
     EXPECT_EQ(row.container, kIdFrame1);
-    const TwipsRect r = ClientRectTwips(row);
-    EXPECT_EQ(r.left, colour.left_twips);
-    EXPECT_EQ(r.top, colour.top_twips);
-    EXPECT_EQ(r.width, colour.width_twips);
     ++boxes;
   }
   EXPECT_EQ(boxes, kColourCount);
+}
+
+// Two columns inside Frame1: boxes 0-9 at 240 twips, 10-18 at 2880; each
+// column's rows start at 360 and step by 360; every box is 255 twips high.
+TEST(FormLayout, CheckBoxesFollowTheTwoColumnLayout) {
+  for (int i = 0; i < kColourCount; ++i) {
+    SCOPED_TRACE(i);
+    const ControlRow* row = FindControl(kIdCheck1 + i);
+    ASSERT_NE(row, nullptr);
+    const TwipsRect r = ClientRectTwips(*row);
+    const bool left_column = i <= 9;
+    const int line = left_column ? i : i - 10;
+    EXPECT_EQ(r.left, left_column ? 240 : 2880);
+    EXPECT_EQ(r.top, 360 + 360 * line);
+    EXPECT_EQ(r.height, 255);
+    EXPECT_EQ(r.width % 15, 0) << "not a whole pixel at 96 DPI";
+  }
+}
+
+TEST(FormLayout, NoTwoCheckBoxesOverlap) {
+  for (int i = 0; i < kColourCount; ++i) {
+    for (int j = i + 1; j < kColourCount; ++j) {
+      const TwipsRect a = ClientRectTwips(*FindControl(kIdCheck1 + i));
+      const TwipsRect b = ClientRectTwips(*FindControl(kIdCheck1 + j));
+      const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                         a.top + a.height <= b.top || b.top + b.height <= a.top;
+      EXPECT_TRUE(apart) << i << " overlaps " << j;
+    }
+  }
 }
 
 TEST(FormLayout, IdsAreUniqueAndOnlyTheStorageIsHidden) {
@@ -92,34 +117,18 @@ TEST(HelpMessage, HasTheSevenLinesWithTheirBreaks) {
   EXPECT_EQ(text.substr(text.size() - 2), L"\"\"") << "no break after the last line";
 }
 
-class RecordingLauncher : public ProcessLauncher {
- public:
-  bool Launch(const std::wstring& command_line, int window_state) override {
-    launches.push_back({command_line, window_state});
-    return succeed;
-  }
-  struct Launch_ { std::wstring command_line; int window_state; };
-  std::vector<Launch_> launches;
-  bool succeed = true;
-};
-
-TEST(CommunityLinks, EachLabelLaunchesExplorerWithItsQuotedAddressMinimized) {
+// The command line that starts the browser is each platform's own; the
+// pages are shared.
+TEST(CommunityLinks, EachLabelHasAPageOfItsOwn) {
   const int labels[] = {kIdLabel1, kIdLabel2, kIdLabel3, kIdLabel4};
   std::set<std::wstring> seen;
   for (int label : labels) {
-    RecordingLauncher launcher;
-    OpenCommunityPage(label, launcher);
-    ASSERT_EQ(launcher.launches.size(), 1u) << label;
-    const std::wstring& line = launcher.launches[0].command_line;
-    EXPECT_EQ(launcher.launches[0].window_state, 2);
-    ASSERT_EQ(line.rfind(L"explorer.exe \"https://", 0), 0u);
-    EXPECT_EQ(line.back(), L'"');
-    EXPECT_TRUE(seen.insert(line).second) << "two labels open the same page";
+    const wchar_t* url = CommunityPageUrl(label);
+    ASSERT_NE(url, nullptr) << label;
+    EXPECT_EQ(std::wstring(url).rfind(L"https://", 0), 0u) << label;
+    EXPECT_TRUE(seen.insert(url).second) << "two labels open the same page";
   }
-  RecordingLauncher launcher;
-  OpenCommunityPage(kIdLabel1, launcher);
-  EXPECT_EQ(launcher.launches[0].command_line,
-            L"explorer.exe \"https://tieba.baidu.com/f?kw=starbound\"");
+  EXPECT_EQ(std::wstring(CommunityPageUrl(kIdLabel1)), L"https://tieba.baidu.com/f?kw=starbound");
 }
 
 // The address is quoted as it is, so a quote or white space in it would
@@ -132,14 +141,9 @@ TEST(CommunityLinks, AddressesCannotBreakOutOfTheirQuotes) {
   }
 }
 
-TEST(CommunityLinks, OtherControlsAndFailedLaunchesAreSilent) {
-  RecordingLauncher launcher;
-  OpenCommunityPage(kIdCommand1, launcher);
-  OpenCommunityPage(kIdLabel5, launcher);
-  EXPECT_TRUE(launcher.launches.empty());
-  launcher.succeed = false;
-  OpenCommunityPage(kIdLabel3, launcher);  // returns normally
-  EXPECT_EQ(launcher.launches.size(), 1u);
+TEST(CommunityLinks, OtherControlsHaveNoPage) {
+  EXPECT_EQ(CommunityPageUrl(kIdCommand1), nullptr);
+  EXPECT_EQ(CommunityPageUrl(kIdLabel5), nullptr);
 }
 
 }  // namespace

@@ -55,10 +55,7 @@ const char kBundledFontFolder[] = "fonts";
 
 QString FromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
 
-// 0x00BBGGRR, as the palette stores its display colours.
-QColor FromColourRef(std::uint32_t colour) {
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+QColor FromRgb(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
 
 int PointsToPixels(double points, int dpi) {
   return static_cast<int>(points * dpi / 72.0 + 0.5);
@@ -209,7 +206,7 @@ QWidget* Form1::CreateControl(int id) {
       });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
-      colours.setColor(QPalette::WindowText, FromColourRef(colour.display_colour));
+      colours.setColor(QPalette::WindowText, FromRgb(colour.display_colour));
       box->setPalette(colours);
       box->setChecked(true);
       return box;
