@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "key_source.h"
+
 namespace velmora {
 
 using WindowId = std::uintptr_t;  // 0 = no window
@@ -23,18 +25,13 @@ inline constexpr wchar_t kHigherRightsMessageText[] =
 // Room for 254 characters and the terminating NUL.
 inline constexpr int kTitleBufferLength = 255;
 
-// <windows.h> maps GetWindowText to GetWindowTextW; without this the member
-// would be renamed in every file that happens to include it first.
-#pragma push_macro("GetWindowText")
-#undef GetWindowText
-
 class ForegroundPlatform {
  public:
   virtual ~ForegroundPlatform() = default;
-  virtual WindowId GetForegroundWindow() = 0;
+  virtual WindowId ForegroundWindow() = 0;
   // As GetWindowTextW: copies at most max_count - 1 UTF-16 units and a NUL,
   // leaves the rest of the buffer untouched, returns the units copied.
-  virtual int GetWindowText(WindowId window, char16_t* buffer, int max_count) = 0;
+  virtual int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) = 0;
   // Whether the window's process has higher rights than this program's
   // (on Windows a higher integrity level, as a game started as
   // administrator). Platforms with no such barrier between programs keep
@@ -44,14 +41,14 @@ class ForegroundPlatform {
   virtual void ShowHigherRightsMessage() {}
 };
 
-#pragma pop_macro("GetWindowText")
-
 class GameWindowWatch {
  public:
-  explicit GameWindowWatch(ForegroundPlatform& platform) : platform_(platform) {}
+  GameWindowWatch(ForegroundPlatform& platform, KeySource& keys)
+      : platform_(platform), keys_(keys) {}
 
   // One tick of Timer1 (the timer's own off/on is the window's business).
-  // Calls SystemHook::StartKeyHook or SystemHook::StopKeyHook. The first
+  // Starts or stops the key source (on Windows SystemHook's StartKeyHook or
+  // StopKeyHook), and starts anew a source that looks lost. The first
   // time a game window is in front, asks whether its process has higher
   // rights, and says so once for that window.
   void Tick(std::u16string_view target_title);
@@ -63,6 +60,7 @@ class GameWindowWatch {
   void CheckRightsOf(WindowId game_window);
 
   ForegroundPlatform& platform_;
+  KeySource& keys_;
   // The game windows whose rights were asked: each asked once, not on each
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.

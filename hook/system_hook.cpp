@@ -10,17 +10,7 @@ HookId HookHandle = 0;
 namespace {
 
 HookPlatform* g_platform = nullptr;
-KeyUpTarget* g_target = nullptr;
-
-// What the installed hook has seen: the time of its last key event (or of
-// the last system input when it was installed), and whether any event came.
-std::uint32_t g_hook_seen_time = 0;
-bool g_hook_seen_any = false;
-
-// Slack between the hook's view and the system's: one watch tick. Both see
-// the same events with the same time stamps, so a live hook is never behind
-// by more than the events still on their way.
-constexpr std::int32_t kLostHookSlackMs = 100;
+KeySource* g_source = nullptr;
 
 bool IsRelease(std::uintptr_t message) {
   return message == kWmKeyUp || message == kWmSysKeyUp;
@@ -28,9 +18,9 @@ bool IsRelease(std::uintptr_t message) {
 
 }  // namespace
 
-void Attach(HookPlatform* platform, KeyUpTarget* target) {
+void Attach(HookPlatform* platform, KeySource* source) {
   g_platform = platform;
-  g_target = target;
+  g_source = source;
 }
 
 void StartKeyHook() {
@@ -41,9 +31,7 @@ void StartKeyHook() {
     g_platform->ShowFailureMessage();
     return;
   }
-  // Keys typed before the hook existed are not the hook's to have seen.
-  g_hook_seen_time = g_platform->LastKeyboardInputTime();
-  g_hook_seen_any = false;
+  if (g_source != nullptr) g_source->JustStarted();
 }
 
 void StopKeyHook() {
@@ -56,15 +44,6 @@ void StopKeyHook() {
   // A hook the system already removed on its own is what we wanted: nothing
   // to report, and certainly no reason to restart the computer.
   if (result == RemoveResult::kFailed) g_platform->ShowFailureMessage();
-}
-
-bool HookLooksLost() {
-  if (g_platform == nullptr || HookHandle == 0 || !g_hook_seen_any) return false;
-  const std::uint32_t system_time = g_platform->LastKeyboardInputTime();
-  // No second view of the keyboard (or none yet): nothing to compare with.
-  if (system_time == 0) return false;
-  // Signed difference: the millisecond clock wraps after 49.7 days.
-  return static_cast<std::int32_t>(system_time - g_hook_seen_time) > kLostHookSlackMs;
 }
 
 void ForgetLostHook() {
@@ -87,10 +66,9 @@ std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lPara
     // about its alignment.
     KeyEventRecord event;
     std::memcpy(&event, reinterpret_cast<const void*>(lParam), sizeof event);
-    g_hook_seen_time = event.time;
-    g_hook_seen_any = true;
-    if (IsRelease(wParam) && g_target != nullptr) {
-      g_target->key_up(static_cast<std::int32_t>(event.vkCode));
+    if (g_source != nullptr) {
+      g_source->KeySeen(event.time);
+      if (IsRelease(wParam)) g_source->KeyReleased(static_cast<std::int32_t>(event.vkCode));
     }
   }
   // The tool never swallows a key itself, and never overrules a program
@@ -101,4 +79,10 @@ std::intptr_t KeyEventProc(int nCode, std::uintptr_t wParam, std::intptr_t lPara
 }
 
 }  // namespace SystemHook
+
+std::uint32_t SystemHookSource::LastKeyboardInputTime() {
+  HookPlatform* platform = SystemHook::g_platform;
+  return platform != nullptr ? platform->LastKeyboardInputTime() : 0;
+}
+
 }  // namespace velmora

@@ -125,6 +125,7 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   FixedSeedRandom random_;
   Picker picker_;
   Win32HookPlatform hook_platform_;
+  SystemHookSource key_source_;
   GameWindowWatch watch_;
   Win32KeystrokeSender sender_;
 };

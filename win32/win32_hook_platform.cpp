@@ -5,10 +5,6 @@
 
 #include "layout.h"
 
-// Only the explicit W functions are used here; the macro would otherwise
-// rename the override defined below.
-#undef GetWindowText
-
 namespace velmora {
 namespace {
 
@@ -103,12 +99,12 @@ void Win32HookPlatform::ShowFailureMessage() {
   MessageBoxW(owner_, kFailureMessageText, kFormCaption, MB_OK);
 }
 
-WindowId Win32HookPlatform::GetForegroundWindow() {
+WindowId Win32HookPlatform::ForegroundWindow() {
   if (own_program_active_ && owner_) return reinterpret_cast<WindowId>(owner_);
   return reinterpret_cast<WindowId>(::GetForegroundWindow());
 }
 
-int Win32HookPlatform::GetWindowText(WindowId window, char16_t* buffer, int max_count) {
+int Win32HookPlatform::ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) {
   return GetWindowTextW(reinterpret_cast<HWND>(window), reinterpret_cast<wchar_t*>(buffer),
                         max_count);
 }

@@ -12,10 +12,6 @@
 
 namespace velmora {
 
-// Same reason as in game_watch.h: the override must keep the interface's name.
-#pragma push_macro("GetWindowText")
-#undef GetWindowText
-
 class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
  public:
   // owner: the window the failure message is modal to; may be null until the
@@ -49,8 +45,8 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
                              std::intptr_t lParam) override;
   void ShowFailureMessage() override;
 
-  WindowId GetForegroundWindow() override;
-  int GetWindowText(WindowId window, char16_t* buffer, int max_count) override;
+  WindowId ForegroundWindow() override;
+  int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
   bool RunsWithHigherRights(WindowId window) override;
   void ShowHigherRightsMessage() override;
 
@@ -60,7 +56,5 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   std::uint32_t last_input_time_ = 0;
   bool own_program_active_ = false;
 };
-
-#pragma pop_macro("GetWindowText")
 
 }  // namespace velmora

@@ -13,9 +13,6 @@ class X11PropertySource;
 class X11Listening;
 class KeptForeground;
 
-#pragma push_macro("GetWindowText")
-#undef GetWindowText
-
 class X11Foreground : public ForegroundPlatform {
  public:
   // Opens its own connection to $DISPLAY; without one there is never a
@@ -33,8 +30,8 @@ class X11Foreground : public ForegroundPlatform {
   // The answer and the foreground's title are kept from one call to the
   // next and read again only after the connection's events said they
   // changed: while nothing changes, neither call sends the server anything.
-  WindowId GetForegroundWindow() override;
-  int GetWindowText(WindowId window, char16_t* buffer, int max_count) override;
+  WindowId ForegroundWindow() override;
+  int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
 
  private:
   void ReadEvents();
@@ -44,7 +41,5 @@ class X11Foreground : public ForegroundPlatform {
   std::unique_ptr<X11Listening> listening_;
   std::unique_ptr<KeptForeground> kept_;
 };
-
-#pragma pop_macro("GetWindowText")
 
 }  // namespace velmora

@@ -45,10 +45,10 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
   }
   void ShowHigherRightsMessage() override { rights_messages.push_back(foreground); }
 
-  WindowId GetForegroundWindow() override { return foreground; }
+  WindowId ForegroundWindow() override { return foreground; }
   // GetWindowTextW's contract: at most max_count - 1 units and a NUL, nothing
   // written past them.
-  int GetWindowText(WindowId window, char16_t* buffer, int max_count) override {
+  int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override {
     text_reads.push_back(window);
     text_max_counts.push_back(max_count);
     if (max_count <= 0) return 0;
@@ -96,7 +96,9 @@ class HookTest : public ::testing::Test {
   void Reset() {
     platform = FakePlatform{};
     target = RecordingTarget{};
-    SystemHook::Attach(&platform, &target);
+    source = SystemHookSource{};
+    source.ReportTo(&target);
+    SystemHook::Attach(&platform, &source);
     SystemHook::HookHandle = 0;
   }
   void ShowWindow(WindowId window, std::u16string title) {
@@ -106,7 +108,8 @@ class HookTest : public ::testing::Test {
 
   FakePlatform platform;
   RecordingTarget target;
-  GameWindowWatch watch{platform};
+  SystemHookSource source;
+  GameWindowWatch watch{platform, source};
 };
 
 TEST_F(HookTest, StartingTwiceInstallsOnce) {
@@ -166,7 +169,7 @@ TEST_F(HookTest, RemovingAHookTheSystemAlreadyDroppedIsSilent) {
 }
 
 TEST_F(HookTest, WithoutPlatformNothingHappens) {
-  SystemHook::Attach(nullptr, &target);
+  SystemHook::Attach(nullptr, &source);
   SystemHook::StartKeyHook();
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
   SystemHook::HookHandle = 0x77;

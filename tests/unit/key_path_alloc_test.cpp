@@ -37,8 +37,8 @@ class QuietPlatform : public HookPlatform, public ForegroundPlatform {
   std::uint32_t LastKeyboardInputTime() override { return 0; }
   std::intptr_t CallNextHook(HookId, int, std::uintptr_t, std::intptr_t) override { return 0; }
   void ShowFailureMessage() override {}
-  WindowId GetForegroundWindow() override { return 1; }
-  int GetWindowText(WindowId, char16_t* buffer, int) override {
+  WindowId ForegroundWindow() override { return 1; }
+  int ReadWindowTitle(WindowId, char16_t* buffer, int) override {
     const char16_t title[] = u"Starbound";
     for (int i = 0; i < 10; ++i) buffer[i] = title[i];
     return 9;
@@ -62,8 +62,10 @@ TEST(KeyPathAllocation, HookProcedureAndWatchTickAllocateNothingForOtherKeys) {
   testing::RecordingSender sender;
   QuietPlatform platform;
   CoreKeyUp target(storage, sender);
-  SystemHook::Attach(&platform, &target);
-  GameWindowWatch watch(platform);
+  SystemHookSource source;
+  source.ReportTo(&target);
+  SystemHook::Attach(&platform, &source);
+  GameWindowWatch watch(platform, source);
   watch.Tick(u"Starbound");  // installs the hook
   ASSERT_NE(SystemHook::HookHandle, 0u);
 

@@ -130,8 +130,8 @@ Form1::Form1(int dpi)
       dpi_(dpi),
       storage_(text1_, label5_),
       picker_(*this, storage_, random_),
-      watch_(foreground_),
-      listener_(*this, [this] { BeforeModalLoop(); }) {
+      listener_(*this, [this] { BeforeModalLoop(); }),
+      watch_(foreground_, listener_) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -164,8 +164,8 @@ Form1::Form1(int dpi)
 
 Form1::~Form1() {
   StopTimers();
-  SystemHook::StopKeyHook();
-  SystemHook::Attach(nullptr, nullptr);
+  listener_.Stop();
+  listener_.ReportTo(nullptr);
 }
 
 void Form1::OnLoad() { TargetTitle = u"Starbound"; }
@@ -301,7 +301,7 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::StartListening() {
-  SystemHook::Attach(&listener_, this);
+  listener_.ReportTo(this);
   if (listener_.ConnectionFd() < 0) return;
   // The listener has no thread of its own: its X connection is read here,
   // on the window's thread, between the window's other events.
@@ -359,14 +359,14 @@ void Form1::OpenLink(int label_id) {
 
 void Form1::OnTimer1Tick() {
   RunTick(timer1_, [this] {
-    const HookId hook_before = SystemHook::HookHandle;
+    const bool listening_before = listener_.Started();
     watch_.Tick(TargetTitle);
     // Installing or removing the listener waits for the server's answer,
     // and Xlib may read key events off the socket meanwhile: the socket
     // notifier would not see those until the next key. A tick that left
     // the listener as it was talked to nobody, so nothing can wait there.
-    if (SystemHook::HookHandle != hook_before) listener_.DispatchPendingEvents();
-    sender_.OnWatchTick(SystemHook::HookHandle != 0);
+    if (listener_.Started() != listening_before) listener_.DispatchPendingEvents();
+    sender_.OnWatchTick(listener_.Started());
   });
 }
 
@@ -386,7 +386,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   // watch tick inside it would install the listener again behind the
   // closing window's back.
   StopTimers();
-  SystemHook::StopKeyHook();
+  listener_.Stop();
   listener_notifier_.reset();
   event->accept();
 }

@@ -1,0 +1,66 @@
+// Where the tool's keys come from: a source that, while started, reports
+// every key release on the desktop as a virtual-key code. Each platform has
+// its own (the Windows low-level hook, the X server's raw key events); the
+// game-window watch starts and stops it, and tells when it was lost.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+// What the user is told when a key source (on Windows, the hook) cannot be
+// started or stopped.
+inline constexpr wchar_t kFailureMessageText[] = L"处理失败，请重新开启或重启电脑！";
+
+// Receives the key releases a source reports.
+class KeyUpTarget {
+ public:
+  virtual ~KeyUpTarget() = default;
+  virtual void key_up(std::int32_t key) = 0;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+
+  // Starts reporting key releases; nothing when already started. A source
+  // that cannot start tells the user itself and stays stopped, so the next
+  // watch tick tries again.
+  virtual void Start() = 0;
+  // Stops reporting; nothing when stopped. A failure is told to the user,
+  // and the source counts as stopped all the same.
+  virtual void Stop() = 0;
+  virtual bool Started() const = 0;
+  // Lets go of a source the system dropped, without a word, so that Start
+  // begins anew.
+  virtual void Abandon() = 0;
+  // Time stamp, in the key events' own millisecond clock, of the last
+  // keyboard input the system received as seen another way than through
+  // this source; 0 where the platform has no second view.
+  virtual std::uint32_t LastKeyboardInputTime() { return 0; }
+
+  // True when the started source has seen keys and then fell silent while
+  // the system went on receiving keyboard input: the system has dropped it
+  // behind our back (Windows removes a low-level hook that times out too
+  // often, and says nothing). A source that has seen nothing since it
+  // started never counts as lost, so a live one is never restarted over and
+  // over.
+  bool LooksLost();
+
+  // Where the key releases go; null for nowhere.
+  void ReportTo(KeyUpTarget* target) { target_ = target; }
+
+  // For the source's platform end. Each started source calls JustStarted
+  // once it runs, then KeySeen for every key event it sees, down or up,
+  // with the event's time stamp, and KeyReleased for each release.
+  void JustStarted();
+  void KeySeen(std::uint32_t time);
+  void KeyReleased(std::int32_t virtual_key);
+
+ private:
+  std::uint32_t seen_time_ = 0;
+  bool seen_any_ = false;
+  KeyUpTarget* target_ = nullptr;
+};
+
+}  // namespace velmora
