@@ -43,4 +43,19 @@ class TickTimer {
   bool switched_off_ = false;
 };
 
+// One tick of a window timer: does not run inside a tick of the same timer,
+// and a step that fails is skipped (the window's handlers never let a
+// failure out). A plain tick never yields to the message loop, so the
+// system's timer stays running; only a modal box inside the tick switches it
+// off (BeforeModalLoop).
+template <typename Body>
+void RunTick(TickTimer& timer, Body body) {
+  if (!timer.BeginTick()) return;
+  try {
+    body();
+  } catch (...) {
+  }
+  timer.EndTick();
+}
+
 }  // namespace velmora

@@ -97,24 +97,6 @@ class LinkLabel final : public QLabel {
   std::function<void()> on_click_;
 };
 
-// One tick of a Form1 timer. The timer is off for the tick: a tick that
-// finds its timer already ticking (queued under a modal box of its own) does
-// not run, and a modal box inside a tick switches the timer off for real
-// (BeforeModalLoop). A plain tick never yields to the event loop, so it leaves
-// the QTimer running rather than stopping and starting it again: that pair
-// unregisters and registers the timer with the event dispatcher on every tick,
-// a switch nobody could observe, and the restart would let the two timers
-// drift apart into separate wake-ups. A step that fails is skipped.
-template <typename Body>
-void RunTick(TickTimer& timer, Body body) {
-  if (!timer.BeginTick()) return;
-  try {
-    body();
-  } catch (...) {
-  }
-  timer.EndTick();
-}
-
 }  // namespace
 
 void FormKeyListener::ShowFailureMessage() {
