@@ -143,7 +143,7 @@ class Session:
         for extension in extensions_off:
             args += ["-extension", extension]
         self.display = self._start_display(args)
-        self.env = dict(os.environ)
+        self.env = clean_environment()
         self.env.update({
             "DISPLAY": self.display.new_display_var,
             # One copy per user and display lives here: a folder per session
@@ -284,6 +284,16 @@ class Session:
                     process.wait()
         self.display.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def clean_environment():
+    """The developer's environment without what changes how the program
+    draws or speaks: Qt's own settings (QT_SCALE_FACTOR would scale every
+    pixel check) and the locale, which a session sets to a UTF-8 one."""
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith(("QT_", "LC_")) and name not in ("LANG", "LANGUAGE")}
+    env["LANG"] = "C.UTF-8"
+    return env
 
 
 def _scratch_dir():
