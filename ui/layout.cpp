@@ -96,4 +96,15 @@ int TwipsToPixels(int twips, int dpi) {
   return static_cast<int>((product + half) / 1440);
 }
 
+PixelRect PlaceInPixels(const ControlRow& row, int dpi, int text_width, int text_height) {
+  const TwipsRect twips = ClientRectTwips(row);
+  PixelRect place{TwipsToPixels(twips.left, dpi), TwipsToPixels(twips.top, dpi),
+                  TwipsToPixels(twips.width, dpi), TwipsToPixels(twips.height, dpi)};
+  if (row.kind == ControlKind::kLinkLabel) {
+    if (text_width > place.width) place.width = text_width;
+    if (text_height > place.height) place.height = text_height;
+  }
+  return place;
+}
+
 }  // namespace velmora

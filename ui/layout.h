@@ -58,4 +58,14 @@ TwipsRect ClientRectTwips(const ControlRow& row);
 // twips x dpi / 1440, rounded to the nearest pixel as MulDiv rounds.
 int TwipsToPixels(int twips, int dpi);
 
+struct PixelRect {
+  int left, top, width, height;
+};
+
+// The control's place in Form1's client area in pixels at a DPI. A link
+// label is sized to its caption (text_width x text_height, in the label's
+// font): where a substitute font is wider than the one the layout was made
+// for, the label grows rather than clip. Other controls keep their size.
+PixelRect PlaceInPixels(const ControlRow& row, int dpi, int text_width, int text_height);
+
 }  // namespace velmora

@@ -1,23 +1,17 @@
-// Form1: the tool's only window. It hosts the colour check boxes, runs the
-// picker (Timer2) and the game-window watch (Timer1), and receives key_up
-// from the keyboard hook.
+// Form1: the tool's only window, drawn with Win32 controls. What it does is
+// the shared Form1Behaviour; SystemHook is its key source.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
-#include <cstdint>
 #include <map>
 #include <string>
 
-#include "game_watch.h"
-#include "injector.h"
+#include "form1_behaviour.h"
 #include "layout.h"
 #include "palette.h"
-#include "picker.h"
-#include "random_source.h"
 #include "system_hook.h"
-#include "text_storage.h"
 #include "tick_timer.h"
 #include "win32_hook_platform.h"
 #include "win32_keystroke_sender.h"
@@ -42,7 +36,7 @@ class Win32Timer final : public TimerSwitch {
   UINT interval_ms_;
 };
 
-class Form1 final : public KeyUpTarget, private CheckStates {
+class Form1 final : private Form1View {
  public:
   explicit Form1(HINSTANCE instance);
   ~Form1() override;
@@ -52,18 +46,13 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   // Creates and shows the window, then dispatches messages until it closes.
   int Run(int show_command);
 
-  void key_up(std::int32_t key) override;
-
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   bool OnCreate();
-  void OnLoad();
   void OnCommand(int id, int code);
   void OnTimer(UINT_PTR timer);
-  void OnTimer1Tick();
-  void OnTimer2Tick();
   HBRUSH OnCtlColorStatic(HDC dc, HWND control);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   bool OnSetCursor(HWND under_cursor);
@@ -71,13 +60,7 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   void OnDpiChanged(int dpi, const RECT& suggested);
   void OnInput();
   void OnClose();
-  void OnUnload();
   void OnDestroy();
-
-  void StopTimers();
-  void BeforeModalLoop();
-  void SetAllChecks(int value);
-  void ShowHelp();
 
   void CreateControls();
   void CreateFonts();
@@ -92,8 +75,11 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   void PlaceWindowCentred();
   HWND Control(int id) const;
 
-  // CheckStates
+  // Form1View
   int CheckValue(int index) const override;
+  void SetCheckValue(int index, int value) override;
+  void ShowHelpMessage(const std::wstring& text, const wchar_t* title) override;
+  void OpenPage(const wchar_t* url) override;
   static LRESULT CALLBACK CheckBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR index, DWORD_PTR form);
 
@@ -110,24 +96,17 @@ class Form1 final : public KeyUpTarget, private CheckStates {
   HFONT link_font_ = nullptr;
   HBITMAP banner_ = nullptr;
 
-  std::u16string TargetTitle;
-
   // The picker's storage: the hidden Text1 and Label5.
   Win32TextControl text1_;
   Win32TextControl label5_;
-  TextControlStorage storage_;
   // Timer1 (the watch) and Timer2 (the picker).
   Win32Timer timer1_switch_;
   Win32Timer timer2_switch_;
-  TickTimer timer1_{timer1_switch_};
-  TickTimer timer2_{timer2_switch_};
 
-  FixedSeedRandom random_;
-  Picker picker_;
   Win32HookPlatform hook_platform_;
   SystemHookSource key_source_;
-  GameWindowWatch watch_;
   Win32KeystrokeSender sender_;
+  Form1Behaviour behaviour_;
 };
 
 }  // namespace velmora

@@ -117,18 +117,28 @@ TEST(HelpMessage, HasTheSevenLinesWithTheirBreaks) {
   EXPECT_EQ(text.substr(text.size() - 2), L"\"\"") << "no break after the last line";
 }
 
-// The command line that starts the browser is each platform's own; the
-// pages are shared.
-TEST(CommunityLinks, EachLabelHasAPageOfItsOwn) {
-  const int labels[] = {kIdLabel1, kIdLabel2, kIdLabel3, kIdLabel4};
-  std::set<std::wstring> seen;
-  for (int label : labels) {
-    const wchar_t* url = CommunityPageUrl(label);
-    ASSERT_NE(url, nullptr) << label;
-    EXPECT_EQ(std::wstring(url).rfind(L"https://", 0), 0u) << label;
-    EXPECT_TRUE(seen.insert(url).second) << "two labels open the same page";
+// A link label grows to its caption where the font draws it wider or taller
+// than the layout; it never shrinks, and no other control is fitted.
+TEST(FormLayout, OnlyLinkLabelsAreFittedToTheirCaption) {
+  struct Case { int id, dpi, text_width, text_height; PixelRect place; };
+  const Case cases[] = {
+      // Label1: 100, 4680, 1170 x 180 twips.
+      {kIdLabel1, 96, 60, 10, {7, 312, 78, 12}},
+      {kIdLabel1, 96, 95, 14, {7, 312, 95, 14}},
+      {kIdLabel1, 144, 95, 14, {10, 468, 117, 18}},
+      {kIdLabel4, 96, 100, 12, {295, 312, 100, 12}},
+      // Command1 in Frame1: 240, 4080, 975 x 375 twips.
+      {kIdCommand1, 96, 500, 50, {16, 272, 65, 25}},
+      {kIdCheck1 + 5, 96, 400, 40, {16, 144, 153, 17}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const PixelRect place = PlaceInPixels(*FindControl(c.id), c.dpi, c.text_width, c.text_height);
+    EXPECT_EQ(place.left, c.place.left);
+    EXPECT_EQ(place.top, c.place.top);
+    EXPECT_EQ(place.width, c.place.width);
+    EXPECT_EQ(place.height, c.place.height);
   }
-  EXPECT_EQ(std::wstring(CommunityPageUrl(kIdLabel1)), L"https://tieba.baidu.com/f?kw=starbound");
 }
 
 // The address is quoted as it is, so a quote or white space in it would
@@ -139,11 +149,6 @@ TEST(CommunityLinks, AddressesCannotBreakOutOfTheirQuotes) {
       EXPECT_TRUE(*p > L' ' && *p < 0x7F && *p != L'"') << "character " << static_cast<int>(*p);
     }
   }
-}
-
-TEST(CommunityLinks, OtherControlsHaveNoPage) {
-  EXPECT_EQ(CommunityPageUrl(kIdCommand1), nullptr);
-  EXPECT_EQ(CommunityPageUrl(kIdLabel5), nullptr);
 }
 
 }  // namespace

@@ -16,12 +16,9 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
-#include "community_links.h"
-#include "help_text.h"
 #include "layout.h"
 #include "palette.h"
 #include "session_checks.h"
@@ -110,10 +107,9 @@ Form1::Form1(int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dpi_(dpi),
-      storage_(text1_, label5_),
-      picker_(*this, storage_, random_),
-      listener_(*this, [this] { BeforeModalLoop(); }),
-      watch_(foreground_, listener_) {
+      listener_(*this, [this] { behaviour_.BeforeModalLoop(); }),
+      behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
+                                   listener_, sender_}) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -125,7 +121,7 @@ Form1::Form1(int dpi)
   setFixedSize(TwipsToPixels(kFormClientWidthTwips, dpi_),
                TwipsToPixels(kFormClientHeightTwips, dpi_));
 
-  OnLoad();
+  behaviour_.Load();
   CreateControls();
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
@@ -134,23 +130,17 @@ Form1::Form1(int dpi)
 
   qt_timer1_.setInterval(kTickMs);
   qt_timer2_.setInterval(kTickMs);
-  connect(&qt_timer1_, &QTimer::timeout, this, [this] { OnTimer1Tick(); });
-  connect(&qt_timer2_, &QTimer::timeout, this, [this] { OnTimer2Tick(); });
+  connect(&qt_timer1_, &QTimer::timeout, this, [this] { behaviour_.OnTimer1Tick(); });
+  connect(&qt_timer2_, &QTimer::timeout, this, [this] { behaviour_.OnTimer2Tick(); });
   missing_ = MissingX11Requirement();
-  if (missing_ == X11Requirement::kNone) {
-    AskForInputConsentNow();
-    timer1_.Start();
-  }
-  timer2_.Start();
+  if (missing_ == X11Requirement::kNone) AskForInputConsentNow();
+  behaviour_.StartTimers(missing_ == X11Requirement::kNone);
 }
 
 Form1::~Form1() {
-  StopTimers();
+  behaviour_.StopTimers();
   listener_.Stop();
-  listener_.ReportTo(nullptr);
 }
-
-void Form1::OnLoad() { TargetTitle = u"Starbound"; }
 
 void Form1::CreateControls() {
   for (const ControlRow& row : FormControls()) {
@@ -178,7 +168,7 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kButton: {
       auto* button = new QPushButton(caption, this);
       button->setAutoDefault(false);
-      connect(button, &QPushButton::clicked, this, ClickHandler(id));
+      connect(button, &QPushButton::clicked, this, [this, id] { behaviour_.Click(id); });
       return button;
     }
     case ControlKind::kCheckBox: {
@@ -200,7 +190,7 @@ QWidget* Form1::CreateControl(int id) {
       return picture;
     }
     case ControlKind::kLinkLabel: {
-      auto* link = new LinkLabel(caption, this, [this, id] { OpenLink(id); });
+      auto* link = new LinkLabel(caption, this, [this, id] { behaviour_.Click(id); });
       QPalette colours = link->palette();
       colours.setColor(QPalette::WindowText, kLinkColour);
       link->setPalette(colours);
@@ -221,15 +211,6 @@ QWidget* Form1::CreateControl(int id) {
     }
   }
   return nullptr;
-}
-
-std::function<void()> Form1::ClickHandler(int id) {
-  switch (id) {
-    case kIdCommand1: return [this] { SetAllChecks(kChecked); };
-    case kIdCommand2: return [this] { SetAllChecks(kUnchecked); };
-    case kIdCommand3: return [this] { ShowHelp(); };
-  }
-  return [] {};
 }
 
 void Form1::ApplyFonts() {
@@ -257,18 +238,10 @@ void Form1::PlaceControls() {
   for (const ControlRow& row : FormControls()) {
     QWidget* control = Control(row.id);
     if (!control) continue;
-    const TwipsRect twips = ClientRectTwips(row);
-    int width = TwipsToPixels(twips.width, dpi_);
-    int height = TwipsToPixels(twips.height, dpi_);
-    if (row.kind == ControlKind::kLinkLabel) {
-      // Sized to the caption: where a substitute font is wider than the one
-      // the layout was made for, the label grows rather than clip.
-      const QFontMetrics metrics = control->fontMetrics();
-      width = std::max(width, metrics.horizontalAdvance(FromWide(row.caption)));
-      height = std::max(height, metrics.height());
-    }
-    control->setGeometry(TwipsToPixels(twips.left, dpi_), TwipsToPixels(twips.top, dpi_), width,
-                         height);
+    const QFontMetrics metrics = control->fontMetrics();
+    const PixelRect place = PlaceInPixels(
+        row, dpi_, metrics.horizontalAdvance(FromWide(row.caption)), metrics.height());
+    control->setGeometry(place.left, place.top, place.width, place.height);
   }
 }
 
@@ -283,7 +256,6 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::StartListening() {
-  listener_.ReportTo(this);
   if (listener_.ConnectionFd() < 0) return;
   // The listener has no thread of its own: its X connection is read here,
   // on the window's thread, between the window's other events.
@@ -319,68 +291,35 @@ QWidget* Form1::Control(int id) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void Form1::SetAllChecks(int value) {
-  for (const ColourEntry& colour : kPalette) {
-    if (auto* box = qobject_cast<QCheckBox*>(Control(kIdCheck1 + colour.index))) {
-      box->setChecked(value == kChecked);
-    }
+void Form1::SetCheckValue(int index, int value) {
+  if (auto* box = qobject_cast<QCheckBox*>(Control(kIdCheck1 + index))) {
+    box->setChecked(value == kChecked);
   }
 }
 
-void Form1::ShowHelp() {
-  QMessageBox::information(this, FromWide(kHelpTitle), QString::fromStdWString(HelpMessageText()));
+void Form1::ShowHelpMessage(const std::wstring& text, const wchar_t* title) {
+  QMessageBox::information(this, FromWide(title), QString::fromStdWString(text));
 }
 
-void Form1::OpenLink(int label_id) {
-  const wchar_t* url = CommunityPageUrl(label_id);
-  if (!url) return;
+void Form1::OpenPage(const wchar_t* url) {
   // The desktop's default browser; the address is one argument of its own,
   // never seen by a shell. Not waited for, and a failed start is silent.
   QProcess::startDetached(QStringLiteral("xdg-open"), {FromWide(url)});
 }
 
-void Form1::OnTimer1Tick() {
-  RunTick(timer1_, [this] {
-    const bool listening_before = listener_.Started();
-    watch_.Tick(TargetTitle);
-    // Installing or removing the listener waits for the server's answer,
-    // and Xlib may read key events off the socket meanwhile: the socket
-    // notifier would not see those until the next key. A tick that left
-    // the listener as it was talked to nobody, so nothing can wait there.
-    if (listener_.Started() != listening_before) listener_.DispatchPendingEvents();
-    sender_.OnWatchTick(listener_.Started());
-  });
-}
-
-void Form1::OnTimer2Tick() {
-  RunTick(timer2_, [this] { picker_.Tick(); });
-}
-
-void Form1::key_up(std::int32_t key) {
-  try {
-    velmora::key_up(key, storage_, sender_);
-  } catch (...) {
-  }
+void Form1::AfterWatchTick(bool source_changed) {
+  // Installing or removing the listener waits for the server's answer, and
+  // Xlib may read key events off the socket meanwhile: the socket notifier
+  // would not see those until the next key. A tick that left the listener
+  // as it was talked to nobody, so nothing can wait there.
+  if (source_changed) listener_.DispatchPendingEvents();
+  sender_.OnWatchTick(listener_.Started());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  // Timers first: a failure message of the unload runs a message loop, and a
-  // watch tick inside it would install the listener again behind the
-  // closing window's back.
-  StopTimers();
-  listener_.Stop();
+  behaviour_.Close();
   listener_notifier_.reset();
   event->accept();
-}
-
-void Form1::StopTimers() {
-  timer1_.Stop();
-  timer2_.Stop();
-}
-
-void Form1::BeforeModalLoop() {
-  timer1_.BeforeModalLoop();
-  timer2_.BeforeModalLoop();
 }
 
 int Form1::CheckValue(int index) const {
