@@ -28,9 +28,11 @@ TEST(PickerAllocation, TicksAfterTheFirstAllocateNothing) {
   EXPECT_GT(text1.writes, 1000);
   EXPECT_GT(label5.writes, 1000);
 
-  // The counter itself works: the tick written step by step allocates.
-  testing::StepByStepTick(checks, random, text1, label5);
-  EXPECT_GT(testing::AllocationCount() - before, 0);
+  // The counter itself works: a new picker over its controls reserves its
+  // room on the heap.
+  const long at_end = testing::AllocationCount();
+  testing::PickerOverTextControls another;
+  EXPECT_GT(testing::AllocationCount() - at_end, 0);
 }
 
 }  // namespace
