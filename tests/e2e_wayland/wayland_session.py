@@ -151,13 +151,7 @@ class Compositor:
         return self.process.poll() is None
 
     def stop(self):
-        if self.is_alive():
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        x11_session.end_process(self.process)
         self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 

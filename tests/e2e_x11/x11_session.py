@@ -45,6 +45,19 @@ def wait_until(condition, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
+def end_process(process, grace=10):
+    """Asks a process to end (SIGTERM) and kills it if it has not after
+    `grace` seconds."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class _XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
@@ -124,13 +137,7 @@ class VirtualDisplay:
         return self.process.poll() is None
 
     def stop(self):
-        if self.is_alive():
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 class Session:
@@ -275,13 +282,7 @@ class Session:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end_process(process, grace=5)
         self.display.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
