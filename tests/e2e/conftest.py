@@ -80,8 +80,8 @@ def road(wine):
     """The keyboard road's helpers bound to the session."""
     class Road:
         @staticmethod
-        def front(title):
-            bring_game_to_front(wine, title)
+        def front(title, ready_game=None):
+            bring_game_to_front(wine, title, ready_game)
 
         @staticmethod
         def log(game):

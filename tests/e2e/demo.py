@@ -37,7 +37,7 @@ def run(session, screenshot_path):
           flush=True)
     Velmora.start(session)
     game = session.start_game(GAME_TITLE)
-    bring_game_to_front(session, GAME_TITLE)
+    bring_game_to_front(session, GAME_TITLE, game)
 
     for line in CHAT_LINES:
         print("demo: typing %s and Enter" % shown(line), flush=True)

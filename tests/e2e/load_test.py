@@ -106,7 +106,7 @@ def one_run(session, lines, keys, with_hook, delay_ms, timeout):
     velmora = Velmora.start(session) if with_hook else None
     game = session.start_game(GAME_TITLE)
     try:
-        bring_game_to_front(session, GAME_TITLE)
+        bring_game_to_front(session, GAME_TITLE, game if with_hook else None)
         # One Enter first shows the hook is in (or, without the tool, that
         # nothing answers), before anything is timed.
         session.key("Return", END_KEY)

@@ -32,16 +32,12 @@ def key_blocker(wine):
 def test_a_key_another_hook_blocks_stays_blocked_and_enter_gets_its_markup(
         wine, velmora, key_blocker, start_game, road):
     game = start_game(GAME_TITLE)
-    road.front(GAME_TITLE)
     # Velmora's hook is installed after the blocker's, once the game is in
     # front: Enter until a markup shows it is there.
-    wine.wait_until(lambda: wine.key("Return") or re.search(MARKUP, game.received()), 20,
-                    interval=0.3, what="Velmora's markup")
-    road.log(game)  # everything so far has landed, the end marker last
-    start = len(game.received())
+    road.front(GAME_TITLE, game)
 
     wine.key("a", "b", "c", "Return", "b", "shift+b", "Return", "d")
-    log = road.log(game)[start:]
+    log = road.log(game)
 
     assert re.fullmatch(r"ac\r" + MARKUP + r"\r" + MARKUP + "d", log), repr(log)
     assert len(markup_names(log)) == 2

@@ -26,7 +26,7 @@ def velmora_runs(velmora):
 
 def test_fifty_enters_give_fifty_palette_markups_of_several_colours(wine, start_game, road):
     game = start_game(GAME_TITLE)
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key(*["Return"] * 50, delay_ms=40)
     log = road.log(game)
 
@@ -38,7 +38,7 @@ def test_fifty_enters_give_fifty_palette_markups_of_several_colours(wine, start_
 
 def test_keypad_enter_and_alt_enter_type_markup_too(wine, start_game, road):
     game = start_game(GAME_TITLE)
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key("KP_Enter")
     log = road.log(game)
     assert re.match(r"\A\r\^[a-z]+;\Z", log), repr(log)
@@ -63,7 +63,7 @@ def test_keypad_enter_and_alt_enter_type_markup_too(wine, start_game, road):
 
 def test_other_keys_reach_the_game_and_type_no_markup(wine, start_game, road):
     game = start_game(GAME_TITLE)
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     # The caret keys leave no character, so their effect on the game's text
     # shows that they arrived: "ab", Left, "X", Home, "Y" -> "YaXb".
     wine.key("a", "b", "Left", "X", "Home", "Y", "End")
@@ -81,7 +81,7 @@ def test_other_keys_reach_the_game_and_type_no_markup(wine, start_game, road):
 
 def test_typed_chat_lines_and_enters_arrive_in_order(wine, start_game, road):
     game = start_game(GAME_TITLE)
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.type_keys("hello world")
     wine.key("Return")
     wine.type_keys("gg wp")
@@ -106,7 +106,7 @@ def test_only_titles_holding_the_exact_fragment_get_markup(wine, start_game, roa
 
     # The fragment counts anywhere in the title, not only at its start.
     game.set_title("my Starbound server")
-    road.front("my Starbound server")
+    road.front("my Starbound server", game)
     wine.key("Return")
     log = road.log(game)
     assert log.startswith("\r\r\r=\r="), repr(log)
@@ -141,7 +141,7 @@ def test_only_the_first_254_title_characters_are_read(wine, start_game, road):
         title = padded_title(fragment_start, length)
         assert len(title) == length
         game.set_title(title)
-        road.front(title)
+        road.front(title, game if typed else None)
         before = game.received()
         wine.key("Return")
         got = road.log(game)[len(before):]
@@ -155,7 +155,7 @@ def test_enter_in_another_window_types_nothing_until_the_game_is_back(wine, star
     game = start_game(GAME_TITLE)
     notes = start_game("Notes")
 
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key("Return")
     first = road.log(game)
     assert re.match(markup_run_pattern(1), first), repr(first)
@@ -166,7 +166,7 @@ def test_enter_in_another_window_types_nothing_until_the_game_is_back(wine, star
     assert road.log(notes) == "memo\r\r\r"
     assert game.received() == first + "="
 
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key("Return", "Return")
     log = road.log(game)
     assert log.startswith(first + "="), repr(log)

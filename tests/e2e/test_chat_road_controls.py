@@ -31,7 +31,7 @@ def test_nothing_is_typed_with_no_colour_checked_until_all_are_again(wine, velmo
     velmora.click(ID_COMMAND1)
     velmora.wait_checked(CHECK_IDS)
     velmora.wait_pick(lambda p: p != "", "a pick after 全选")
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key(*["Return"] * 20)
     log = road.log(game)
     assert log.startswith("\r\r\r="), repr(log)
@@ -42,7 +42,7 @@ def test_nothing_is_typed_with_no_colour_checked_until_all_are_again(wine, velmo
 def test_only_pink_checked_types_pink_every_time(wine, velmora, start_game, road):
     game = start_game(GAME_TITLE)
     velmora.select_only(COLOUR_NAMES.index("pink"))
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key(*["Return"] * 10 + ["KP_Enter"] * 5)
     log = road.log(game)
 
@@ -57,7 +57,7 @@ def test_a_box_of_each_column_alone_types_its_own_name(wine, velmora, start_game
     expected = ""
     for index in (0, 13):
         velmora.select_only(index)
-        road.front(GAME_TITLE)
+        road.front(GAME_TITLE, game)
         wine.key("Return", "Return")
         expected += ("\r^%s;" % COLOUR_NAMES[index]) * 2
         assert road.log(game) == expected

@@ -99,7 +99,7 @@ def test_a_second_start_brings_the_first_to_the_front_and_leaves(wine, fresh_vel
     wine.wait_until(lambda: wine.foreground().get("hwnd") == first.hwnd, 10,
                     what="the running copy's window to come to the front")
 
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key(*["Return"] * 10)
     log = road.log(game)
     assert re.match(markup_run_pattern(10), log), repr(log)
@@ -120,7 +120,7 @@ def wait_exit(proc, after, timeout=15):
 
 
 def type_markup_then_close(wine, velmora, game, road, close):
-    road.front(GAME_TITLE)
+    road.front(GAME_TITLE, game)
     wine.key("Return")
     before = road.log(game)
     assert re.match(markup_run_pattern(1), before), repr(before)

@@ -19,10 +19,12 @@ MARKUP = re.compile(r"\^([^;^]*);")
 END_KEY = "equal"
 END_CHAR = "="
 
-# The watch looks at the foreground window every 100 ms; the Wine notes ask
-# for a few hundred milliseconds after a focus change before keys are sent,
-# so the hook has been installed (or removed) by then.
-WATCH_SETTLE_SECONDS = 0.5
+# The watch looks at the foreground window every 100 ms. Where a test needs
+# the hook in, an Enter that gives a markup proves it; that the hook is out
+# cannot be seen from outside, so where none may come the watch is given a
+# quiet period of a few ticks (the Wine notes ask for a few hundred
+# milliseconds after a focus change).
+WATCH_QUIET_SECONDS = 0.5
 
 
 def markup_names(text):
@@ -181,10 +183,32 @@ class Velmora:
         return self.wait_pick(lambda p: p == name, "%s as the pick" % name)
 
 
-def bring_game_to_front(session, title):
-    """Makes `title` the foreground window and gives the watch time to react."""
+def bring_game_to_front(session, title, ready_game=None, timeout=20.0):
+    """Makes `title` the foreground window and waits for the watch.
+
+    With `ready_game`, the stand-in game of that title, Enter is pressed until
+    a markup arrives: the hook is in. What those Enters caused is waited for
+    with the end marker and then left out of the game's received() and edit
+    control, so tests compare only their own keys. Without it (a window that
+    must get no markup), the watch is given its quiet period."""
     session.focus(title)
-    time.sleep(WATCH_SETTLE_SECONDS)
+    if ready_game is None:
+        time.sleep(WATCH_QUIET_SECONDS)
+        return
+    start = len(ready_game.all_received())
+
+    def markup_arrived():
+        session.key("Return")
+        return MARKUP.search(ready_game.all_received()[start:])
+    session.wait_until(markup_arrived, timeout, interval=0.3,
+                       what="an Enter in %r to give a markup" % title)
+    marks = ready_game.all_received()[start:].count(END_CHAR)
+    session.key(END_KEY)
+    session.wait_until(
+        lambda: ready_game.all_received()[start:].count(END_CHAR) == marks + 1 and
+        ready_game.all_received().endswith(END_CHAR), timeout, interval=0.05,
+        what="the end marker after the Enters that found the hook")
+    ready_game.hide_from(start)
 
 
 def end_log(session, game, timeout=20.0):

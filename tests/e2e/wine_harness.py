@@ -282,14 +282,35 @@ class StandinGame:
         self.title = title
         self.log_path = log_path
         self.hwnd = None
+        self._hidden = []  # (start, end) in all_received(), oldest first
 
-    def received(self):
+    def all_received(self):
         """Everything the game's edit control got as WM_CHAR so far."""
         try:
             with open(self.log_path, "rb") as f:
                 return f.read().decode("utf-8")
         except FileNotFoundError:
             return ""
+
+    def received(self):
+        """What the game got, less what was typed only to find the tool
+        ready (see hide_from)."""
+        text = self.all_received()
+        for start, end in reversed(self._hidden):
+            text = text[:start] + text[end:]
+        return text
+
+    def hide_from(self, start):
+        """Leaves what arrived since `start` (a length of all_received())
+        out of received(), and empties the edit control, so that keys typed
+        only to see the tool at work leave no trace in what tests compare."""
+        self._hidden.append((start, len(self.all_received())))
+        edits = [c for c in self.session.probe("controls", "hwnd:%d" % self.hwnd)["controls"]
+                 if c["class"].lower() == "edit"]
+        for edit in edits:
+            result = self.session.probe("settitle", edit["hwnd"], "")
+            if not result.get("ok"):
+                raise SessionError("could not empty the game's edit control: %r" % result)
 
     def set_title(self, title):
         result = self.session.probe("settitle", self.hwnd, title)
