@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,7 @@ class GameWindowWatch {
   std::array<char16_t, kTitleBufferLength> ForegroundTitle{};
 
  private:
+  bool ForegroundTitleContains(std::u16string_view target_title);
   void CheckRightsOf(WindowId game_window);
 
   ForegroundPlatform& platform_;
@@ -65,6 +67,13 @@ class GameWindowWatch {
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.
   std::vector<WindowId> rights_checked_;
+  // The last title searched, for what, and the answer: the title mostly
+  // stays the same from tick to tick, and comparing it whole costs far less
+  // than searching it again.
+  bool searched_ = false;
+  std::array<char16_t, kTitleBufferLength> searched_title_{};
+  std::u16string searched_for_;
+  bool found_ = false;
 };
 
 // Whether the fragment lies wholly inside the buffer, compared exactly.

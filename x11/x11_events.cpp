@@ -5,9 +5,11 @@
 namespace velmora {
 
 bool EventsWaiting(Display* display) {
-  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  if (EventsQueued(display)) return true;
   pollfd socket{ConnectionNumber(display), POLLIN, 0};
   return poll(&socket, 1, 0) > 0;
 }
+
+bool EventsQueued(Display* display) { return XEventsQueued(display, QueuedAlready) > 0; }
 
 }  // namespace velmora

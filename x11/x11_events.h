@@ -11,4 +11,9 @@ namespace velmora {
 // request either way.
 bool EventsWaiting(Display* display);
 
+// Whether Xlib holds events: no system call. Enough where the event loop
+// watches the socket and has what arrives read as soon as it arrives; what
+// Xlib took off the socket while waiting for a reply sits only here.
+bool EventsQueued(Display* display);
+
 }  // namespace velmora

@@ -33,8 +33,19 @@ class X11Foreground : public ForegroundPlatform {
   WindowId ForegroundWindow() override;
   int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
 
- private:
+  // The connection's socket, for an event loop to watch (-1: none).
+  int ConnectionFd() const;
+  // From now on the event loop calls ReadEvents whenever ConnectionFd is
+  // readable, so a call above looks only at the events Xlib already holds
+  // and makes no system call while nothing changes.
+  void WatchedByEventLoop() { watched_ = true; }
+  // Reads what the server already sent (no request), if anything.
   void ReadEvents();
+
+ private:
+  void DispatchEvents();
+
+  bool watched_ = false;
 
   _XDisplay* display_ = nullptr;
   std::unique_ptr<X11PropertySource> source_;

@@ -126,6 +126,7 @@ Form1::Form1(int dpi)
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
   StartListening();
+  WatchConnections();
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
   qt_timer1_.setInterval(kTickMs);
@@ -263,6 +264,23 @@ void Form1::StartListening() {
       std::make_unique<QSocketNotifier>(listener_.ConnectionFd(), QSocketNotifier::Read);
   connect(listener_notifier_.get(), &QSocketNotifier::activated, this,
           [this] { listener_.DispatchPendingEvents(); });
+}
+
+void Form1::WatchConnections() {
+  if (foreground_.ConnectionFd() >= 0) {
+    foreground_notifier_ =
+        std::make_unique<QSocketNotifier>(foreground_.ConnectionFd(), QSocketNotifier::Read);
+    connect(foreground_notifier_.get(), &QSocketNotifier::activated, this,
+            [this] { foreground_.ReadEvents(); });
+    foreground_.WatchedByEventLoop();
+  }
+  if (sender_.ConnectionFd() >= 0) {
+    sender_notifier_ =
+        std::make_unique<QSocketNotifier>(sender_.ConnectionFd(), QSocketNotifier::Read);
+    connect(sender_notifier_.get(), &QSocketNotifier::activated, this,
+            [this] { sender_.ReadEvents(); });
+    sender_.WatchedByEventLoop();
+  }
 }
 
 void Form1::ShowCentred() {
