@@ -94,6 +94,16 @@ class LinkLabel final : public QLabel {
   std::function<void()> on_click_;
 };
 
+// Calls on_readable on the window's thread whenever the socket (an X
+// connection) has something to read; null for no socket.
+std::unique_ptr<QSocketNotifier> NotifierFor(int socket, QObject* context,
+                                             std::function<void()> on_readable) {
+  if (socket < 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, context, std::move(on_readable));
+  return notifier;
+}
+
 }  // namespace
 
 void FormKeyListener::ShowFailureMessage() {
@@ -257,30 +267,18 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::StartListening() {
-  if (listener_.ConnectionFd() < 0) return;
   // The listener has no thread of its own: its X connection is read here,
   // on the window's thread, between the window's other events.
   listener_notifier_ =
-      std::make_unique<QSocketNotifier>(listener_.ConnectionFd(), QSocketNotifier::Read);
-  connect(listener_notifier_.get(), &QSocketNotifier::activated, this,
-          [this] { listener_.DispatchPendingEvents(); });
+      NotifierFor(listener_.ConnectionFd(), this, [this] { listener_.DispatchPendingEvents(); });
 }
 
 void Form1::WatchConnections() {
-  if (foreground_.ConnectionFd() >= 0) {
-    foreground_notifier_ =
-        std::make_unique<QSocketNotifier>(foreground_.ConnectionFd(), QSocketNotifier::Read);
-    connect(foreground_notifier_.get(), &QSocketNotifier::activated, this,
-            [this] { foreground_.ReadEvents(); });
-    foreground_.WatchedByEventLoop();
-  }
-  if (sender_.ConnectionFd() >= 0) {
-    sender_notifier_ =
-        std::make_unique<QSocketNotifier>(sender_.ConnectionFd(), QSocketNotifier::Read);
-    connect(sender_notifier_.get(), &QSocketNotifier::activated, this,
-            [this] { sender_.ReadEvents(); });
-    sender_.WatchedByEventLoop();
-  }
+  foreground_notifier_ =
+      NotifierFor(foreground_.ConnectionFd(), this, [this] { foreground_.ReadEvents(); });
+  if (foreground_notifier_) foreground_.WatchedByEventLoop();
+  sender_notifier_ = NotifierFor(sender_.ConnectionFd(), this, [this] { sender_.ReadEvents(); });
+  if (sender_notifier_) sender_.WatchedByEventLoop();
 }
 
 void Form1::ShowCentred() {
