@@ -9,14 +9,14 @@ XErrorTrap* g_current_trap = nullptr;
 
 }  // namespace
 
-XErrorTrap::XErrorTrap(Display* display, Ending ending)
-    : display_(display), ending_(ending), outer_(g_current_trap), previous_handler_(nullptr) {
+XErrorTrap::XErrorTrap(Display* display)
+    : display_(display), outer_(g_current_trap), previous_handler_(nullptr) {
   previous_handler_ = XSetErrorHandler(&XErrorTrap::Handle);
   g_current_trap = this;
 }
 
 XErrorTrap::~XErrorTrap() {
-  if (display_ != nullptr && ending_ == Ending::kSync) XSync(display_, False);
+  if (display_ != nullptr) XSync(display_, False);
   g_current_trap = outer_;
   XSetErrorHandler(previous_handler_);
 }

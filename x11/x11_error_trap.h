@@ -11,15 +11,8 @@ namespace velmora {
 
 class XErrorTrap {
  public:
-  // With kAfterReplies the caller promises that its last request inside the
-  // trap waited for a reply: the server answers in order, so every error
-  // has arrived by then and the closing XSync, one more round trip, is
-  // left out.
-  enum class Ending { kSync, kAfterReplies };
-
-  explicit XErrorTrap(Display* display, Ending ending = Ending::kSync);
-  // Waits for the replies (XSync, unless kAfterReplies) and puts the
-  // previous handler back.
+  explicit XErrorTrap(Display* display);
+  // Waits for the replies (XSync) and puts the previous handler back.
   ~XErrorTrap();
   XErrorTrap(const XErrorTrap&) = delete;
   XErrorTrap& operator=(const XErrorTrap&) = delete;
@@ -32,7 +25,6 @@ class XErrorTrap {
   static int Handle(Display* display, XErrorEvent* error);
 
   Display* display_;
-  Ending ending_;
   XErrorTrap* outer_;
   int (*previous_handler_)(Display*, XErrorEvent*);
   bool failed_ = false;
