@@ -101,7 +101,10 @@ def test_without_xwayland_it_says_so_in_a_box_through_the_compositor():
         time.sleep(QUIET_SECONDS)
         assert process.poll() is None
         session.focus_criteria('title="^%s$"' % WINDOW_TITLE)
-        session.key("Return")
+        # The compositor hands the box the keyboard a moment after the focus
+        # request: Enter until the box has taken one.
+        wait_until(lambda: session.key("Return") or process.poll() is not None, 20,
+                   "the box to close on Enter", interval=0.5)
         assert process.wait(10) == 1
         assert session.stderr_of(VELMORA).count("no X display") == 1
     finally:
