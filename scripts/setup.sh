@@ -28,8 +28,9 @@ packages=(
   # A minimal Debian root to prove the Linux archive needs nothing installed.
   debootstrap
   # The Linux archive: its libraries find each other through their RUNPATH;
-  # the link labels' font (a Song face with 宋体's metrics).
-  patchelf fonts-arphic-uming
+  # the Chinese font it carries, which the link labels' face (a Song face
+  # with 宋体's metrics) is also cut from, with fontTools, at build time.
+  patchelf fonts-arphic-uming python3-fonttools
 )
 
 missing=()

@@ -4,6 +4,7 @@ controls are not X windows), and the live program's X window, links and
 help button from outside."""
 
 import json
+import os
 import subprocess
 
 import pytest
@@ -11,7 +12,7 @@ import pytest
 from expected_window import (CHECK_IDS, CLIENT_TWIPS, HELP_TEXT, HELP_TITLE, ID_COMMAND1,
                              ID_COMMAND3, LAYOUT, LINK_FONT, LINK_IDS, LINK_URLS, PALETTE,
                              TAB_ORDER, WINDOW_TITLE)
-from x11_session import FORM1_DUMP, Session, Velmora, px, wait_until
+from x11_session import FORM1_DUMP, LINK_FONT_FACES, Session, Velmora, px, wait_until
 
 # The caption colours, written out here as #RRGGBB from the palette's own
 # definition (the expected-window table has no colours).
@@ -21,6 +22,8 @@ CAPTION_COLOURS = [
     "#a9a9a9", "#006400", "#ffc0cb",
 ]
 LINK_COLOUR = "#0000ff"
+# The face the program carries for its links; no 宋体 is installed here.
+CARRIED_LINK_FACE = "Velmora Link Song"
 KINDS = {"frame": "frame", "button": "button", "check": "check", "picture": "picture",
          "link": "label", "hidden": None}
 
@@ -75,6 +78,7 @@ def test_each_control_against_the_table(dump, dpi_session, row):
         assert control["font"]["family"] == family
         assert control["font"]["pixel_size"] == round(points * dpi / 72)
         assert control["font"]["underline"] is True
+        assert control["font"]["drawn_with"] == CARRIED_LINK_FACE
         assert control["text_colour"] == LINK_COLOUR
     else:
         assert control["rect"] == want
@@ -99,6 +103,28 @@ def test_link_caption_ends_inside_the_client_area(dump, dpi_session, label_id):
     client_width, client_height = px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi)
     assert left + text_width <= client_width, control["font"]["drawn_with"]
     assert top + text_height <= client_height, control["font"]["drawn_with"]
+
+
+def test_carried_link_face_draws_each_caption_as_the_system_uming_does():
+    # The program carries a cut of AR PL UMing instead of mapping the whole
+    # 20 MB collection. Cut right, it draws every link caption exactly as
+    # the system's copy does, at each DPI: every character in the face, the
+    # same advance and line, the same pixels (hinting included).
+    dpis = ["96", "120", "144", "192"]
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([LINK_FONT_FACES] + dpis, env=env, capture_output=True, text=True,
+                         timeout=60, check=True).stdout
+    result = json.loads(out)
+    assert result["carried_family"] == CARRIED_LINK_FACE
+    assert len(result["captions"]) == len(LINK_IDS) * len(dpis)
+    for drawn in result["captions"]:
+        where = "%s at %s DPI" % (drawn["caption"], drawn["dpi"])
+        assert drawn["carried"]["drawn_with"] == CARRIED_LINK_FACE, where
+        assert drawn["system"]["drawn_with"] == "AR PL UMing CN", where
+        assert drawn["carried"]["all_in_face"] and drawn["system"]["all_in_face"], where
+        for figure in ("advance", "height"):
+            assert drawn["carried"][figure] == drawn["system"][figure], (where, figure)
+        assert drawn["pixels"]["inked"] > 0 and drawn["pixels"]["differing"] == 0, (where, drawn)
 
 
 def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):

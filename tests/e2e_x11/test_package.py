@@ -13,6 +13,8 @@ EXPECTED_FILES = {
     "./usr/bin/velmora",
     "./usr/share/applications/velmora.desktop",
     "./usr/share/icons/hicolor/256x256/apps/velmora.png",
+    # The links' face inside the program is cut from AR PL UMing.
+    "./usr/share/doc/velmora/link-font-LICENSE.txt",
 }
 
 

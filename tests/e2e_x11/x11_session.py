@@ -27,6 +27,7 @@ BUILD = os.environ.get("VELMORA_LINUX_BUILD") or os.path.join(REPO_ROOT, "build"
 VELMORA = os.path.join(BUILD, "x11", "app", "velmora")
 STANDIN_GAME = os.path.join(BUILD, "tests", "x11helpers", "standin_game")
 FORM1_DUMP = os.path.join(BUILD, "tests", "x11helpers", "form1_dump")
+LINK_FONT_FACES = os.path.join(BUILD, "tests", "x11helpers", "link_font_faces")
 
 # The watch looks at the window in front every 100 ms; on a loaded machine a
 # tick can be late. Negative checks (nothing may arrive) wait this long.

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "layout.h"
+#include "link_font.h"
 #include "palette.h"
 #include "session_checks.h"
 #include "x11_focus.h"
@@ -40,13 +40,13 @@ const QColor kBackColour(0xD4, 0xD0, 0xC8);
 const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
 constexpr int kLinkFontPoints = 9;
 // 宋体 where it is installed; else a face with its metrics, so each caption
-// fits the width the layout gives it, as it does on Windows. AR PL UMing is
-// a Song face like 宋体 with the same advances: Chinese one em, every Latin
-// letter and digit half an em (WenQuanYi Micro Hei Mono's Latin is 0.6 em,
-// which pushes "Starbound部落" past the window's right edge); its line is
-// 1.05 em, close to 宋体's 1.0. The .deb requires it; the archive for other
-// systems carries it in fonts/ beside the program.
-const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun", "AR PL UMing CN"};
+// fits the width the layout gives it, as it does on Windows: the program's
+// own cut of AR PL UMing (link_font.h). AR PL UMing is a Song face like 宋体
+// with the same advances: Chinese one em, every Latin letter and digit half
+// an em (WenQuanYi Micro Hei Mono's Latin is 0.6 em, which pushes
+// "Starbound部落" past the window's right edge); its line is 1.05 em, close
+// to 宋体's 1.0.
+const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun"};
 // Where the archive for other systems keeps its fonts, beside the program.
 const char kBundledFontFolder[] = "fonts";
 
@@ -207,11 +207,10 @@ QWidget* Form1::CreateControl(int id) {
       link->setPalette(colours);
       return link;
     }
-    case ControlKind::kTextBox: {
-      auto* text = new QPlainTextEdit(this);
-      text->setReadOnly(true);
-      return text;
-    }
+    // Text1 is never shown, so it needs no editor: a plain-text label holds
+    // its CR LF lines as they are, and cannot be typed into. An editor would
+    // keep a text document and its layout code in memory for nothing.
+    case ControlKind::kTextBox:
     case ControlKind::kLabel: {
       auto* label = new QLabel(this);
       label->setTextFormat(Qt::PlainText);  // holds data, never markup
@@ -235,6 +234,8 @@ void Form1::ApplyFonts() {
   QFont link;
   QStringList families;
   for (const char* family : kLinkFontFamilies) families << QString::fromUtf8(family);
+  const QString carried = CarriedLinkFontFamily();
+  if (!carried.isEmpty()) families << carried;
   link.setFamilies(families);
   link.setPixelSize(PointsToPixels(kLinkFontPoints, dpi_));
   link.setUnderline(true);
@@ -344,19 +345,10 @@ int Form1::CheckValue(int index) const {
                                             : kUnchecked;
 }
 
-void QtTextControl::Attach(QWidget* control) {
-  // Told apart once here: Label5 is written every 100 ms.
-  edit_ = qobject_cast<QPlainTextEdit*>(control);
-  label_ = qobject_cast<QLabel*>(control);
-}
+void QtTextControl::Attach(QWidget* control) { label_ = qobject_cast<QLabel*>(control); }
 
 void QtTextControl::SetText(std::string_view text) {
-  const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (edit_) {
-    edit_->setPlainText(qtext);
-  } else if (label_) {
-    label_->setText(qtext);
-  }
+  if (label_) label_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace velmora
