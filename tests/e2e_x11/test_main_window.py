@@ -64,7 +64,8 @@ def test_each_control_against_the_table(dump, dpi_session, row):
     dpi = dpi_session.dpi
     control = next(c for c in dump["controls"] if c["id"] == control_id)
     assert control["visible"] == visible
-    if not visible:
+    if not visible:  # Text1 and Label5: the picker's storage, never shown
+        assert control["kind"] == "hidden"
         assert control["takes_focus"] is False
         return
     assert control["kind"] == KINDS[kind]

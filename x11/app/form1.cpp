@@ -207,18 +207,9 @@ QWidget* Form1::CreateControl(int id) {
       link->setPalette(colours);
       return link;
     }
-    // Text1 is never shown, so it needs no editor: a plain-text label holds
-    // its CR LF lines as they are, and cannot be typed into. An editor would
-    // keep a text document and its layout code in memory for nothing.
     case ControlKind::kTextBox:
-    case ControlKind::kLabel: {
-      auto* label = new QLabel(this);
-      label->setTextFormat(Qt::PlainText);  // holds data, never markup
-      // Hidden storage, rewritten every 100 ms: with a name of its own, a
-      // label does not announce each new text to assistive technology.
-      label->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(row->name) : caption);
-      return label;
-    }
+    case ControlKind::kLabel:
+      return new HiddenTextControl(this);
   }
   return nullptr;
 }
@@ -343,12 +334,6 @@ int Form1::CheckValue(int index) const {
   // The picker reads all 19 every 100 ms; the boxes say when they change.
   return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
                                             : kUnchecked;
-}
-
-void QtTextControl::Attach(QWidget* control) { label_ = qobject_cast<QLabel*>(control); }
-
-void QtTextControl::SetText(std::string_view text) {
-  if (label_) label_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace velmora
