@@ -63,6 +63,10 @@ class GameWindowWatch {
 
   ForegroundPlatform& platform_;
   KeySource& keys_;
+  // How many leading units of ForegroundTitle the last read may have set;
+  // the rest is NUL. Clearing and comparing stop there: the whole buffer
+  // is eight cache lines that an idle tick would otherwise touch twice.
+  std::size_t title_in_use_ = 0;
   // The game windows whose rights were asked: each asked once, not on each
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.
@@ -72,6 +76,7 @@ class GameWindowWatch {
   // than searching it again.
   bool searched_ = false;
   std::array<char16_t, kTitleBufferLength> searched_title_{};
+  std::size_t searched_in_use_ = 0;
   std::u16string searched_for_;
   bool found_ = false;
 };

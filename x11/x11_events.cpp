@@ -10,6 +10,9 @@ bool EventsWaiting(Display* display) {
   return poll(&socket, 1, 0) > 0;
 }
 
-bool EventsQueued(Display* display) { return XEventsQueued(display, QueuedAlready) > 0; }
+// The queue's length as Xlib keeps it, read without taking the display's
+// lock: each connection is used by one thread only, and an idle tick then
+// touches one word of it.
+bool EventsQueued(Display* display) { return QLength(display) > 0; }
 
 }  // namespace velmora

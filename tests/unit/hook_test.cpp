@@ -240,6 +240,19 @@ TEST_F(HookTest, NothingOfALongerEarlierTitleIsMatched) {
   EXPECT_EQ(std::u16string(watch.ForegroundTitle.data()), u"Notepad");
 }
 
+TEST_F(HookTest, ATitleThatIsTheStartOfTheLastOneIsSearchedAgain) {
+  // The whole buffer is searched, past a NUL inside the title too; a title
+  // equal to the last one only as far as its own NUL is another title.
+  const std::u16string with_nul(u"Star\0bound", 10);
+  ShowWindow(7, with_nul);
+  watch.Tick(u"bound");
+  ASSERT_NE(SystemHook::HookHandle, HookId{0});
+
+  ShowWindow(7, u"Star");
+  watch.Tick(u"bound");
+  EXPECT_EQ(SystemHook::HookHandle, HookId{0});
+}
+
 TEST_F(HookTest, ReleasesGoToKeyUpAndEveryEventIsPassedOn) {
   const std::int32_t keys[] = {13, 65, 0, 255};
   const std::uintptr_t messages[] = {kWmKeyDown, kWmKeyUp, kWmSysKeyDown, kWmSysKeyUp};
