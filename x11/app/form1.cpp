@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
 
 #include <functional>
 #include <utility>
@@ -94,16 +93,6 @@ class LinkLabel final : public QLabel {
   std::function<void()> on_click_;
 };
 
-// Calls on_readable on the window's thread whenever the socket (an X
-// connection) has something to read; null for no socket.
-std::unique_ptr<QSocketNotifier> NotifierFor(int socket, QObject* context,
-                                             std::function<void()> on_readable) {
-  if (socket < 0) return nullptr;
-  auto notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-  QObject::connect(notifier.get(), &QSocketNotifier::activated, context, std::move(on_readable));
-  return notifier;
-}
-
 }  // namespace
 
 void FormKeyListener::ShowFailureMessage() {
@@ -113,13 +102,14 @@ void FormKeyListener::ShowFailureMessage() {
   box.exec();
 }
 
-Form1::Form1(int dpi)
+Form1::Form1(int dpi, ReadableWatch& readable)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dpi_(dpi),
       listener_(*this, [this] { behaviour_.BeforeModalLoop(); }),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
-                                   listener_, sender_}) {
+                                   listener_, sender_}),
+      readable_(readable) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -135,7 +125,6 @@ Form1::Form1(int dpi)
   CreateControls();
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
-  StartListening();
   WatchConnections();
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
@@ -151,6 +140,9 @@ Form1::Form1(int dpi)
 Form1::~Form1() {
   behaviour_.StopTimers();
   listener_.Stop();
+  for (const int fd : {listener_.ConnectionFd(), foreground_.ConnectionFd(), sender_.ConnectionFd()}) {
+    readable_.Remove(fd);
+  }
 }
 
 void Form1::CreateControls() {
@@ -258,19 +250,16 @@ void Form1::SetTabOrder() {
   }
 }
 
-void Form1::StartListening() {
+void Form1::WatchConnections() {
   // The listener has no thread of its own: its X connection is read here,
   // on the window's thread, between the window's other events.
-  listener_notifier_ =
-      NotifierFor(listener_.ConnectionFd(), this, [this] { listener_.DispatchPendingEvents(); });
-}
-
-void Form1::WatchConnections() {
-  foreground_notifier_ =
-      NotifierFor(foreground_.ConnectionFd(), this, [this] { foreground_.ReadEvents(); });
-  if (foreground_notifier_) foreground_.WatchedByEventLoop();
-  sender_notifier_ = NotifierFor(sender_.ConnectionFd(), this, [this] { sender_.ReadEvents(); });
-  if (sender_notifier_) sender_.WatchedByEventLoop();
+  readable_.Add(listener_.ConnectionFd(), [this] { listener_.DispatchPendingEvents(); });
+  if (readable_.Add(foreground_.ConnectionFd(), [this] { foreground_.ReadEvents(); })) {
+    foreground_.WatchedByEventLoop();
+  }
+  if (readable_.Add(sender_.ConnectionFd(), [this] { sender_.ReadEvents(); })) {
+    sender_.WatchedByEventLoop();
+  }
 }
 
 void Form1::ShowCentred() {
@@ -326,7 +315,7 @@ void Form1::AfterWatchTick(bool source_changed) {
 
 void Form1::closeEvent(QCloseEvent* event) {
   behaviour_.Close();
-  listener_notifier_.reset();
+  readable_.Remove(listener_.ConnectionFd());
   event->accept();
 }
 

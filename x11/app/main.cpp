@@ -1,10 +1,8 @@
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <memory>
 
 #include "exit_signals.h"
 #include "form1.h"
+#include "readable_watch.h"
 #include "screen_dpi.h"
 #include "session_checks.h"
 #include "single_copy.h"
@@ -21,20 +19,19 @@ int main(int argc, char** argv) {
 
   velmora::LeaveScalingToTheWindow();
   QApplication app(argc, argv);
+  // Every descriptor the program reads, its X connections and the signal
+  // pipe, is watched here; declared first, so it outlives their owners.
+  velmora::ReadableWatch readable;
   // Declared before the window, so the window (and the keyboard bindings
   // it puts back) is gone before the signals are let go.
-  velmora::QuitOnExitSignals quit_on_exit_signals;
+  velmora::QuitOnExitSignals quit_on_exit_signals(readable);
   QApplication::setWindowIcon(
       velmora::IconDecodedOnDemand(QStringLiteral(":/velmora/velmora.png")));
 
-  velmora::Form1 form(velmora::XScreenDpi());
-  std::unique_ptr<QSocketNotifier> requests;
-  if (single_copy.RequestFd() >= 0) {
-    requests = std::make_unique<QSocketNotifier>(single_copy.RequestFd(), QSocketNotifier::Read);
-    QObject::connect(requests.get(), &QSocketNotifier::activated, &form, [&] {
-      if (single_copy.TakeRequests()) form.BringToFront();
-    });
-  }
+  velmora::Form1 form(velmora::XScreenDpi(), readable);
+  readable.Add(single_copy.RequestFd(), [&] {
+    if (single_copy.TakeRequests()) form.BringToFront();
+  });
   form.ShowCentred();
   // A request that came while the window was being made.
   if (single_copy.TakeRequests()) form.BringToFront();
