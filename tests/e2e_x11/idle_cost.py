@@ -14,12 +14,21 @@ in front (only the timers tick), and resident memory (Pss from
 each figure is printed as median (min-max) over the rounds, with the
 velmora / floor ratio of each round summed up the same way.
 
-    idle_cost.py [--seconds 10] [--rounds 3]
+Velmora and the floor run on one CPU, the bare window on another. Left to
+the scheduler, two of the three programs share a CPU and the third gets one
+of its own: seen with perf sched, the pair's wake-ups find their shared Qt
+code still in the caches from each other, while the lone one wakes an idle
+CPU with cold caches, and the same wake-up then costs 1.5 times as much.
+Which program is alone changes from run to run, and with it the ratio.
+Sharing one CPU, the two measured programs wake under the same conditions.
+
+    idle_cost.py [--seconds 10] [--rounds 5]
 """
 
 import argparse
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -55,6 +64,12 @@ def pss_kib(pid):
     raise RuntimeError("no Pss for %d" % pid)
 
 
+def pin(pid, cpu):
+    """Every thread of pid, now and later, on that CPU only."""
+    subprocess.run(["taskset", "--all-tasks", "--cpu-list", "-p", str(cpu), str(pid)],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
 def measure(pids, seconds):
     """CPU milliseconds each process spent over the same `seconds`."""
     before = {name: cpu_ns(pid) for name, pid in pids.items()}
@@ -84,7 +99,7 @@ def report(what, unit, samples, target):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
 
     session = Session()
@@ -97,14 +112,18 @@ def main():
         notes = Game(session, "Notes")
         game = Game(session, "Starbound", kind="xterm")
         pids = {"velmora": velmora.process.pid, "floor": floor.pid, "bare": bare.pid}
+        cpus = sorted(os.sched_getaffinity(0))
+        for name, cpu in (("velmora", cpus[0]), ("floor", cpus[0]), ("bare", cpus[-1])):
+            pin(pids[name], cpu)
         states = (("another window in front", notes), ("the game in front, listener installed",
                                                        game))
         cpu = {state: {name: [] for name in pids} for state, _ in states}
         pss = {name: [] for name in pids}
 
-        print("idle cost over %.0f s, %d rounds alternating, load average %s"
-              % (args.seconds, args.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
-              flush=True)
+        print("idle cost over %.0f s, %d rounds alternating, velmora and the floor on CPU %d, "
+              "the bare window on CPU %d, load average %s"
+              % (args.seconds, args.rounds, cpus[0], cpus[-1],
+                 " ".join(open("/proc/loadavg").read().split()[:3])), flush=True)
         for round_number in range(args.rounds):
             order = states if round_number % 2 == 0 else tuple(reversed(states))
             for state, front in order:

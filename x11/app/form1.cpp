@@ -140,9 +140,9 @@ Form1::Form1(int dpi, ReadableWatch& readable)
 Form1::~Form1() {
   behaviour_.StopTimers();
   listener_.Stop();
-  for (const int fd : {listener_.ConnectionFd(), foreground_.ConnectionFd(), sender_.ConnectionFd()}) {
-    readable_.Remove(fd);
-  }
+  readable_.Remove(listener_.ConnectionFd());
+  readable_.Remove(foreground_.ConnectionFd());
+  readable_.Remove(sender_.ConnectionFd());
 }
 
 void Form1::CreateControls() {
