@@ -317,12 +317,18 @@ void BringToFront(FakeWindows& x, KeptForeground& kept, const Desktop& d, Window
   }
 }
 
+// A desktop with the game and Notes, and a KeptForeground over it.
+struct KeptDesktop {
+  explicit KeptDesktop(const Desktop& d) { GameAndNotes(x, d); }
+  FakeWindows x;
+  FakeListening listening;
+  KeptForeground kept{x, listening};
+};
+
 TEST(KeptForeground, AnIdleTickAsksNothingAndAnswersAsBefore) {
   for (const Desktop& d : kDesktops) {
-    FakeWindows x;
-    GameAndNotes(x, d);
-    FakeListening listening;
-    KeptForeground kept(x, listening);
+    KeptDesktop desktop(d);
+    auto& [x, listening, kept] = desktop;
     const Answer first = Tick(kept);
     EXPECT_EQ(first, (Answer{0x200, u"Starbound"})) << d.what;
     EXPECT_EQ(first.window, ForegroundWindow(x)) << d.what;
@@ -337,10 +343,8 @@ TEST(KeptForeground, AnIdleTickAsksNothingAndAnswersAsBefore) {
 
 TEST(KeptForeground, EachEventBringsTheNewAnswerOnTheNextTick) {
   for (const Desktop& d : kDesktops) {
-    FakeWindows x;
-    GameAndNotes(x, d);
-    FakeListening listening;
-    KeptForeground kept(x, listening);
+    KeptDesktop desktop(d);
+    auto& [x, listening, kept] = desktop;
     Tick(kept);
 
     // Another window in front, then the game again.
@@ -369,10 +373,8 @@ TEST(KeptForeground, EachEventBringsTheNewAnswerOnTheNextTick) {
 }
 
 TEST(KeptForeground, ListensToTheForegroundAndTheFocusOnly) {
-  FakeWindows x;
-  GameAndNotes(x, kDesktops[1]);
-  FakeListening listening;
-  KeptForeground kept(x, listening);
+  KeptDesktop desktop(kDesktops[1]);
+  auto& [x, listening, kept] = desktop;
   Tick(kept);
   using K = KeptForeground;
   EXPECT_EQ(listening.heard, (std::map<WindowId, unsigned>{{0x200, K::kTitle | K::kStructure},
@@ -400,10 +402,8 @@ TEST(KeptForeground, ListensToTheForegroundAndTheFocusOnly) {
 
 TEST(KeptForeground, AWindowThatGoesAwayIsForgottenAndLookedUpAgain) {
   for (const Desktop& d : kDesktops) {
-    FakeWindows x;
-    GameAndNotes(x, d);
-    FakeListening listening;
-    KeptForeground kept(x, listening);
+    KeptDesktop desktop(d);
+    auto& [x, listening, kept] = desktop;
     Tick(kept);
     // The game ends: the server forgets the window and what was selected
     // on it; the focus (or the manager's answer) has gone elsewhere.
@@ -437,10 +437,8 @@ TEST(KeptForeground, AWindowThatGoesAwayIsForgottenAndLookedUpAgain) {
 }
 
 TEST(KeptForeground, AFocusThatMovesDuringTheLookupIsFollowed) {
-  FakeWindows x;
-  GameAndNotes(x, kDesktops[1]);
-  FakeListening listening;
-  KeptForeground kept(x, listening);
+  KeptDesktop desktop(kDesktops[1]);
+  auto& [x, listening, kept] = desktop;
   // The first look says the xterm, the check after listening says Notes:
   // Notes is looked up and listened to before the answer is given.
   x.focus_moves = {0x201, 0x300, 0x300, 0x300};
@@ -451,10 +449,8 @@ TEST(KeptForeground, AFocusThatMovesDuringTheLookupIsFollowed) {
 }
 
 TEST(KeptForeground, UnmappedOrReparentedFocusIsLookedUpAgain) {
-  FakeWindows x;
-  GameAndNotes(x, kDesktops[1]);
-  FakeListening listening;
-  KeptForeground kept(x, listening);
+  KeptDesktop desktop(kDesktops[1]);
+  auto& [x, listening, kept] = desktop;
   Tick(kept);
   kept.WindowMoved(0x999);  // not one of ours
   EXPECT_FALSE(kept.Stale());

@@ -306,8 +306,8 @@ void Form1::OpenPage(const wchar_t* url) {
 
 void Form1::AfterWatchTick(bool source_changed) {
   // Installing or removing the listener waits for the server's answer, and
-  // Xlib may read key events off the socket meanwhile: the socket notifier
-  // would not see those until the next key. A tick that left the listener
+  // Xlib may read key events off the socket meanwhile: the watch of the
+  // socket would not see those until the next key. A tick that left the listener
   // as it was talked to nobody, so nothing can wait there.
   if (source_changed) listener_.DispatchPendingEvents();
   sender_.OnWatchTick(listener_.Started());
