@@ -60,9 +60,16 @@ class XTestLayout:
     def start_velmora_with_game_in_front(self):
         velmora = Velmora(self.session)
         self.bring_to_front(self.game)
+
         # Bound while the game is in front, before any Enter: the first line
-        # already goes through a key every client knows.
-        wait_until(lambda: bound_caret(self.keymap()), 20, "the caret bound ahead of Enter")
+        # already goes through a key every client knows. The compositor may
+        # give velmora's window the focus when it maps, after the game came
+        # forward; the game is then brought forward again.
+        def bound_with_game_in_front():
+            if self.session.active_window() != self.game.window:
+                self.bring_to_front(self.game)
+            return bound_caret(self.keymap())
+        wait_until(bound_with_game_in_front, 20, "the caret bound ahead of Enter")
         return velmora
 
     def wait_for_map_as_before(self, what):
