@@ -25,6 +25,10 @@ packages=(
   # read and set a device's keyboard map.
   sway xwayland libwayland-dev libwayland-bin libxkbcommon-dev pkgconf qt6-wayland
   x11-xkb-utils xinput
+  # Chinese input methods for the end-to-end tests, each in a session of its
+  # own with a D-Bus session bus: fcitx5 with Pinyin, IBus with libpinyin;
+  # the SDL2 game stand-in takes its chat through them as the game does.
+  dbus-daemon dbus-x11 fcitx5 fcitx5-chinese-addons ibus ibus-libpinyin libsdl2-dev
   # A minimal Debian root to prove the Linux archive needs nothing installed.
   debootstrap
   # The Linux archive: its libraries find each other through their RUNPATH;

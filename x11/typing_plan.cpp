@@ -6,7 +6,6 @@
 namespace velmora {
 namespace {
 
-constexpr Keysym kUnicodeKeysymBase = 0x01000000;
 
 bool Contains(const std::vector<int>& keycodes, int keycode) {
   return std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end();
@@ -164,11 +163,22 @@ Keysym KeysymForCharacter(char16_t unit) {
 
 bool IsDeadKeysym(Keysym keysym) { return keysym >= 0xfe50 && keysym <= 0xfe93; }
 
+std::vector<Keysym> KeysymsForCharacters(std::u16string_view chars) {
+  std::vector<Keysym> keysyms;
+  for (char16_t unit : chars) keysyms.push_back(KeysymForCharacter(unit));
+  return keysyms;
+}
+
 TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
                       std::u16string_view chars, std::vector<HeldBinding> bindings) {
+  return PlanTyping(map, state, KeysymsForCharacters(chars), std::move(bindings));
+}
+
+TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
+                      const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings) {
   TypingPlan plan;
   plan.bindings = StillHeld(map, std::move(bindings));
-  if (chars.empty()) {
+  if (keysyms.empty()) {
     plan.ok = true;
     return plan;
   }
@@ -185,8 +195,7 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 
   std::vector<TypingStep> binds;
   std::vector<TypingStep> keys;
-  for (char16_t unit : chars) {
-    const Keysym keysym = KeysymForCharacter(unit);
+  for (const Keysym keysym : keysyms) {
     if (keysym == kNoSymbol) return TypingPlan{false, {}, plan.bindings};
 
     std::optional<KeyChoice> choice;

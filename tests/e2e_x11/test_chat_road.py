@@ -6,21 +6,14 @@ import time
 
 import pytest
 
-from expected_window import COLOUR_NAMES, ID_CHECK1, ID_COMMAND1, ID_COMMAND2, LAYOUT
-from x11_session import QUIET_SECONDS, Game, Session, Velmora, px, shown, wait_until
+from expected_window import COLOUR_NAMES, ID_CHECK1, ID_COMMAND1, ID_COMMAND2
+from x11_session import QUIET_SECONDS, Game, Session, Velmora, shown, wait_until
 
 MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
-RECT = {row[0]: row[4] for row in LAYOUT}
 
 
 def after(text, start):
     return text[start:]
-
-
-def click_control(session, velmora, control_id, dpi=96):
-    left, top, width, height = RECT[control_id]
-    session.click(velmora.window, px(left, dpi) + min(8, px(width, dpi) // 2),
-                  px(top, dpi) + px(height, dpi) // 2)
 
 
 # (what is typed: a list of ("type", text) or ("key", keysym), what must have
@@ -120,22 +113,22 @@ def test_switching_away_stops_it_and_switching_back_starts_it(session, velmora):
 
 def test_select_none_types_nothing_and_select_all_brings_it_back(session, velmora):
     game = Game(session, "Starbound")
-    click_control(session, velmora, ID_COMMAND2)
+    velmora.click_control(ID_COMMAND2)
     game.bring_to_front()
     time.sleep(QUIET_SECONDS)
     for _ in range(3):
         session.key("Return")
     assert game.quiet_received() == "\n\n\n~"
 
-    click_control(session, velmora, ID_COMMAND1)
+    velmora.click_control(ID_COMMAND1)
     game.bring_to_front()
     game.enter_until_markup()
 
 
 def test_only_pink_checked_gives_only_pink(session, velmora):
     game = Game(session, "Starbound")
-    click_control(session, velmora, ID_COMMAND2)
-    click_control(session, velmora, ID_CHECK1 + COLOUR_NAMES.index("pink"))
+    velmora.click_control(ID_COMMAND2)
+    velmora.click_control(ID_CHECK1 + COLOUR_NAMES.index("pink"))
     game.bring_to_front()
     game.enter_until_markup()
     start = len(game.received())

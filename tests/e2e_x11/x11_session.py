@@ -325,6 +325,16 @@ class Velmora:
         self.session.close_window(self.window)
         return self.process.wait(10)
 
+    def click_control(self, control_id, dpi=96):
+        """A click on a control of the window (a box by its caption's
+        start), placed by the independent table."""
+        left, top, width, height = _CONTROL_RECTS[control_id]
+        self.session.click(self.window, px(left, dpi) + min(8, px(width, dpi) // 2),
+                           px(top, dpi) + px(height, dpi) // 2)
+
+
+_CONTROL_RECTS = {row[0]: row[4] for row in expected_window.LAYOUT}
+
 
 class Game:
     """A game stand-in: a window titled as asked that records, in order,

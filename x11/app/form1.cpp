@@ -127,6 +127,7 @@ Form1::Form1(int dpi, ReadableWatch& readable)
   label5_.Attach(Control(kIdLabel5));
   WatchConnections();
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
+  sender_.SetInputMethodProbe(&input_method_);
 
   qt_timer1_.setInterval(kTickMs);
   qt_timer2_.setInterval(kTickMs);

@@ -1,0 +1,84 @@
+// A stand-in for the game as its Linux build takes chat: an SDL2 window
+// with SDL's text input on, which SDL passes through the input method
+// (SDL_IM_MODULE, XMODIFIERS). It appends every text input event to a file
+// at once and in order, and "\n" for each Enter the game gets as a key.
+// Prints its X window id on stdout once it is on the screen.
+//
+//   sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH]
+//
+// Like a game, it reads its events once a frame: --frame-ms sets the frame
+// (16 ms by default). While PATH exists it reads none at all, as a game
+// busy loading does: what arrives meanwhile waits in its queue.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH]\n");
+    return 2;
+  }
+  int frame_ms = 16;
+  std::string pause_file;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--frame-ms") == 0) frame_ms = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--pause-file") == 0) pause_file = argv[i + 1];
+  }
+  FILE* out = std::fopen(argv[2], "ab");
+  if (out == nullptr) return 2;
+  std::setvbuf(out, nullptr, _IONBF, 0);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "sdl_game: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow(argv[1], 400, 300, 320, 200, SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    std::fprintf(stderr, "sdl_game: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_StartTextInput();
+
+  bool announced = false;
+  for (bool running = true; running;) {
+    if (!Exists(pause_file)) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) running = false;
+        if (event.type == SDL_TEXTINPUT) std::fputs(event.text.text, out);
+        if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
+                                          event.key.keysym.sym == SDLK_KP_ENTER)) {
+          std::fputs("\n", out);
+        }
+      }
+    }
+    if (!announced) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        std::printf("%lu\n", static_cast<unsigned long>(info.info.x11.window));
+        std::fflush(stdout);
+        announced = true;
+      }
+    }
+    SDL_Delay(static_cast<Uint32>(frame_ms));
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  std::fclose(out);
+  return 0;
+}

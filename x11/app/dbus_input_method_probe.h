@@ -1,0 +1,17 @@
+// Which input method serves the game window, asked on the D-Bus session bus
+// each time a markup is about to be typed.
+#pragma once
+
+#include "input_method_keys.h"
+
+namespace velmora {
+
+class DBusInputMethodProbe final : public InputMethodProbe {
+ public:
+  // fcitx5 (its controller answers for the window in front: on, or off)
+  // comes first, as it also takes IBus's name on the bus for IBus's
+  // clients; then IBus; else nothing, and the markup is typed as it is.
+  InputMethodTyping ForTyping() override;
+};
+
+}  // namespace velmora
