@@ -1,0 +1,93 @@
+"""The Linux window's input method probe against stand-ins on a private
+D-Bus session bus: what it tells the typing for each input method, fcitx5
+asked before IBus (fcitx5 also owns IBus's name), no input method started by
+asking (the bus could start either), and without a bus, an input method or
+an answer, the markup typed as it is."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+from ime_session import x11_session
+
+PROBE = os.path.join(x11_session.BUILD, "tests", "x11helpers", "input_method_probe")
+FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_input_methods.py")
+
+AS_IT_IS = "before= after= unicode=0"
+FCITX5_OFF_AND_ON = "before=ff36 after=ff34 unicode=0"
+UNICODE_KEYSYMS = "before= after= unicode=1"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{folder}/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+@pytest.fixture
+def bus(tmp_path):
+    """A session bus that would start fcitx5 or IBus on demand: starting
+    either leaves a mark."""
+    services = tmp_path / "services"
+    services.mkdir()
+    marks = tmp_path / "started"
+    for name in ("org.fcitx.Fcitx5", "org.freedesktop.IBus"):
+        (services / (name + ".service")).write_text(
+            "[D-BUS Service]\nName=%s\nExec=/bin/sh -c 'echo %s >> %s'\n" % (name, name, marks))
+    config = tmp_path / "bus.conf"
+    config.write_text(BUS_CONFIG.format(folder=tmp_path))
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=%s" % config, "--nofork",
+                               "--nopidfile", "--print-address=1"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=daemon.stdout.readline().decode().strip())
+    yield env, marks
+    x11_session.end_process(daemon)
+
+
+def probe(env):
+    return subprocess.run([PROBE], env=env, capture_output=True, text=True, timeout=30,
+                          check=True).stdout.strip()
+
+
+# (the stand-ins on the bus, what the probe tells the typing)
+CASES = [
+    pytest.param([], AS_IT_IS, id="none"),
+    pytest.param(["--fcitx5", "2"], FCITX5_OFF_AND_ON, id="fcitx5-on"),
+    pytest.param(["--fcitx5", "1"], AS_IT_IS, id="fcitx5-off"),
+    # fcitx5 answers for IBus's clients too: it is what counts.
+    pytest.param(["--fcitx5", "2", "--ibus"], FCITX5_OFF_AND_ON, id="fcitx5-on-with-ibus-name"),
+    pytest.param(["--fcitx5", "1", "--ibus"], AS_IT_IS, id="fcitx5-off-with-ibus-name"),
+    pytest.param(["--ibus"], UNICODE_KEYSYMS, id="ibus"),
+    # An input method that never answers holds nothing up for long.
+    pytest.param(["--fcitx5-silent"], AS_IT_IS, id="fcitx5-never-answers"),
+]
+
+
+@pytest.mark.parametrize("fakes, told", CASES)
+def test_what_the_probe_tells_the_typing(bus, fakes, told):
+    env, marks = bus
+    stand_ins = subprocess.Popen([sys.executable, FAKES] + fakes, env=env,
+                                 stdout=subprocess.PIPE, text=True)
+    try:
+        assert stand_ins.stdout.readline().strip() == "ready"
+        assert probe(env) == told
+    finally:
+        x11_session.end_process(stand_ins)
+    assert not marks.exists(), "the probe started " + marks.read_text()
+
+
+def test_without_a_bus_the_markup_is_typed_as_it_is():
+    env = dict(os.environ)
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus"
+    assert probe(env) == AS_IT_IS
