@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 
+import psutil
 import pytest
 
 from ime_session import x11_session
@@ -87,7 +88,16 @@ def test_what_the_probe_tells_the_typing(bus, fakes, told):
     assert not marks.exists(), "the probe started " + marks.read_text()
 
 
-def test_without_a_bus_the_markup_is_typed_as_it_is():
-    env = dict(os.environ)
-    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus"
-    assert probe(env) == AS_IT_IS
+def test_without_a_session_bus_none_is_started_for_the_asking():
+    """libdbus would launch a bus of its own for the X display."""
+    session = x11_session.Session()
+    try:
+        env = dict(session.env)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        assert probe(env) == AS_IT_IS
+        launched = [p.info["name"] for p in psutil.process_iter(["name", "environ"])
+                    if p.info["name"] in ("dbus-launch", "dbus-daemon") and
+                    (p.info["environ"] or {}).get("DISPLAY") == env["DISPLAY"]]
+        assert launched == []
+    finally:
+        session.stop()
