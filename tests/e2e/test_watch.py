@@ -126,9 +126,18 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
                         what="the failure message to close")
 
-    road.front("Notes")
+    # When a box closes, Wine may give the game the front again, and a tick
+    # before Notes comes to the front rightly tells once more.
+    for _ in range(3):
+        wine.focus("Notes")
+        if not wine.probe("msgbox")["found"]:
+            break
+        wine.probe("msgbox-press-ok")
+        wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
+                        what="the failure message to close")
+    wine.focus("Notes")
     wait_picks(wine, velmora, 3)
-    assert not wine.probe("msgbox")["found"]
+    assert not wine.probe("msgbox")["found"], "a failure message with Notes in front"
     wine.key("Return")
     assert road.log(notes) == "\r"
     assert game.received() == ""
