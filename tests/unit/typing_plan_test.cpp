@@ -27,20 +27,31 @@ constexpr Keysym kShiftL = 0xffe1, kShiftR = 0xffe2, kControlL = 0xffe3, kAltL =
 constexpr int kShiftKey = 50, kShiftRKey = 62, kControlKey = 37, kAltKey = 64,
               kCapsKey = 66, kNumLockKey = 77, kSuperKey = 133, kAltGrKey = 108;
 
-constexpr int kKeysymsPerKeycode = 7;  // what Xorg and Xvfb report
-
 struct Layout {
   const char* name;
   KeyboardMap map;
 };
 
-void Put(KeyboardMap& map, int keycode, std::vector<Keysym> row) { map.SetRow(keycode, row); }
+// A key's group as XKB's common types give it: Shift selects the second
+// level where there is one, AltGr the third.
+KeyGroup Group(std::vector<Keysym> levels) {
+  const int type = levels.size() == 1 ? 0 : levels.size() == 2 ? 1 : 4;
+  const int shift_level = levels.size() > 1 ? 1 : 0;
+  return KeyGroup{type, shift_level, std::move(levels)};
+}
+
+void Put(KeyboardMap& map, int keycode, std::vector<Keysym> levels,
+         std::vector<Keysym> second_group = {}) {
+  Key key;
+  key.groups.push_back(Group(std::move(levels)));
+  if (!second_group.empty()) key.groups.push_back(Group(std::move(second_group)));
+  map.Set(keycode, key);
+}
 
 KeyboardMap EmptyMap() {
   KeyboardMap map;
   map.min_keycode = 8;
-  map.keysyms_per_keycode = kKeysymsPerKeycode;
-  map.keysyms.assign(static_cast<std::size_t>(248 * kKeysymsPerKeycode), kNoSymbol);
+  map.keys.assign(248, Key{});
   Put(map, kShiftKey, {kShiftL});
   Put(map, kShiftRKey, {kShiftR});
   Put(map, kControlKey, {kControlL});
@@ -67,7 +78,7 @@ void PutLetters(KeyboardMap& map, const std::string& top, const std::string& hom
   auto row = [&map](int first, const std::string& letters) {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       const auto lower = static_cast<Keysym>(letters[i]);
-      Put(map, first + static_cast<int>(i), {lower, lower - 0x20, lower, lower - 0x20});
+      Put(map, first + static_cast<int>(i), {lower, lower - 0x20});
     }
   };
   row(24, top);
@@ -78,19 +89,31 @@ void PutLetters(KeyboardMap& map, const std::string& top, const std::string& hom
 KeyboardMap UsMap() {
   KeyboardMap map = EmptyMap();
   PutLetters(map, "qwertyuiop", "asdfghjkl", "zxcvbnm");
-  Put(map, 15, {'6', '^', '6', '^'});
-  Put(map, 47, {';', ':', ';', ':'});
+  Put(map, 15, {'6', '^'});
+  Put(map, 47, {';', ':'});
+  return map;
+}
+
+// US with Russian as the second group: there the letter keys give Cyrillic,
+// the 6 key a comma with Shift, and the ; key Cyrillic zhe.
+KeyboardMap UsRussianMap() {
+  KeyboardMap map = UsMap();
+  Put(map, 27, {'r', 'R'}, {0x6cb, 0x6eb});
+  Put(map, 26, {'e', 'E'}, {0x6d5, 0x6f5});
+  Put(map, 40, {'d', 'D'}, {0x6d7, 0x6f7});
+  Put(map, 15, {'6', '^'}, {'6', ','});
+  Put(map, 47, {';', ':'}, {0x6d6, 0x6f6});
   return map;
 }
 
 // AZERTY: the caret key gives dead_circumflex; a plain caret only with AltGr
-// on the 9 key (third level, column 4 of the core row).
+// on the 9 key (third level).
 KeyboardMap FrenchMap() {
   KeyboardMap map = EmptyMap();
   PutLetters(map, "azertyuiop", "qsdfghjklm", "wxcvbn");
-  Put(map, 34, {kDeadCircumflex, kDeadDiaeresis, kDeadCircumflex, kDeadDiaeresis});
-  Put(map, 18, {kCcedilla, '9', kCcedilla, '9', '^', kPlusMinus});
-  Put(map, 59, {';', '.', ';', '.'});
+  Put(map, 34, {kDeadCircumflex, kDeadDiaeresis});
+  Put(map, 18, {kCcedilla, '9', '^', kPlusMinus});
+  Put(map, 59, {';', '.'});
   return map;
 }
 
@@ -98,9 +121,9 @@ KeyboardMap FrenchMap() {
 KeyboardMap GermanMap() {
   KeyboardMap map = EmptyMap();
   PutLetters(map, "qwertzuiop", "asdfghjkl", "yxcvbnm");
-  Put(map, 49, {kDeadCircumflex, kDegree, kDeadCircumflex, kDegree});
-  Put(map, 21, {kDeadAcute, 0xfe50, kDeadAcute, 0xfe50});
-  Put(map, 59, {',', ';', ',', ';'});
+  Put(map, 49, {kDeadCircumflex, kDegree});
+  Put(map, 21, {kDeadAcute, 0xfe50});
+  Put(map, 59, {',', ';'});
   return map;
 }
 
@@ -108,7 +131,7 @@ std::vector<Layout> Layouts() {
   return {{"us", UsMap()}, {"fr", FrenchMap()}, {"de", GermanMap()}};
 }
 
-// Plays the steps as an X server with one XTEST keyboard would, and types
+// Plays the steps as an X server would on the keyboard typed on, and types
 // what the focused client would read. Everything a plan must never do is
 // noted as a fault.
 class FakeServer {
@@ -123,7 +146,7 @@ class FakeServer {
   void Run(const std::vector<TypingStep>& steps) {
     for (const TypingStep& step : steps) {
       switch (step.kind) {
-        case TypingStep::Kind::kBind: map_.SetRow(step.keycode, step.row); break;
+        case TypingStep::Kind::kBind: map_.Set(step.keycode, step.key); break;
         case TypingStep::Kind::kPress: Press(step.keycode); break;
         case TypingStep::Kind::kRelease: Release(step.keycode); break;
         case TypingStep::Kind::kLockModifiers:
@@ -161,7 +184,7 @@ class FakeServer {
   }
 
   void Press(int keycode) {
-    if (typing_down_.count(keycode)) return;  // XTEST ignores a press of a key it holds
+    if (typing_down_.count(keycode)) return;  // a press of a key the device holds does nothing
     typing_down_.insert(keycode);
     core_down_.insert(keycode);
     const std::vector<int>& lock_keys = map_.modifiers[kLockIndex];
@@ -169,11 +192,9 @@ class FakeServer {
       locked_ ^= kLockMask;  // Caps Lock toggles on each press
     }
     if (IsModifier(keycode)) return;
-    // Groups beyond the first wrap onto the first for keys that have only one.
-    const bool one_group = map_.At(keycode, 2) == kNoSymbol && map_.At(keycode, 3) == kNoSymbol;
-    const int group_column = (group_ != 0 && !one_group) ? 2 : 0;
-    Keysym keysym = map_.At(keycode, group_column + (Held(kShiftIndex) ? 1 : 0));
-    if (keysym == kNoSymbol) keysym = map_.At(keycode, group_column);
+    const Key& key = map_.At(keycode);
+    Keysym keysym = key.At(group_, Held(kShiftIndex) ? key.ShiftLevel(group_) : 0);
+    if (keysym == kNoSymbol) keysym = key.At(group_, 0);
     if ((locked_ & kLockMask) && keysym >= 'a' && keysym <= 'z') keysym -= 0x20;
     if (keysym == kNoSymbol) faults.push_back("pressed a key with no symbol");
     if (IsDeadKeysym(keysym)) faults.push_back("pressed a dead key");
@@ -186,7 +207,7 @@ class FakeServer {
   }
 
   void Release(int keycode) {
-    // The server ignores XTEST's release of a key that XTEST does not hold.
+    // The server ignores the release of a key the device does not hold.
     if (!typing_down_.count(keycode)) return;
     typing_down_.erase(keycode);
     core_down_.erase(keycode);
@@ -215,31 +236,38 @@ struct HeldCase {
 
 std::vector<HeldCase> HeldCases() {
   KeyboardState none;
-  KeyboardState alt_by_xtest;  // xdotool keydown alt
-  alt_by_xtest.keys_down = {kAltKey};
-  alt_by_xtest.keys_down_on_typing_device = {kAltKey};
-  KeyboardState alt_by_hand;  // the user's own Alt, still down after Alt+Enter
-  alt_by_hand.keys_down = {kAltKey};
-  KeyboardState ctrl_shift_by_hand;
-  ctrl_shift_by_hand.keys_down = {kControlKey, kShiftKey};
+  // The player's own Shift, still down after Shift+Enter on the keyboard
+  // the markup is typed on.
+  KeyboardState shift_held;
+  shift_held.keys_down = {kShiftKey};
+  shift_held.keys_down_on_typing_device = {kShiftKey};
+  KeyboardState alt_held;
+  alt_held.keys_down = {kAltKey};
+  alt_held.keys_down_on_typing_device = {kAltKey};
+  KeyboardState alt_elsewhere;  // on a second keyboard
+  alt_elsewhere.keys_down = {kAltKey};
+  KeyboardState ctrl_shift_elsewhere;
+  ctrl_shift_elsewhere.keys_down = {kControlKey, kShiftKey};
   KeyboardState caps_locked;
   caps_locked.locked_modifiers = kLockMask;
   KeyboardState caps_key_down_and_locked;
   caps_key_down_and_locked.keys_down = {kCapsKey};
   caps_key_down_and_locked.locked_modifiers = kLockMask;
-  KeyboardState super_and_altgr_by_xtest;
-  super_and_altgr_by_xtest.keys_down = {kSuperKey, kAltGrKey};
-  super_and_altgr_by_xtest.keys_down_on_typing_device = {kSuperKey, kAltGrKey};
+  KeyboardState super_and_altgr_held;
+  super_and_altgr_held.keys_down = {kSuperKey, kAltGrKey};
+  super_and_altgr_held.keys_down_on_typing_device = {kSuperKey, kAltGrKey};
   return {
       {"nothing held", none, none},
-      {"Alt held through XTEST", alt_by_xtest, alt_by_xtest},
-      // Let go on the core keyboard: XTEST cannot hold it for the user.
-      {"Alt held on another keyboard", alt_by_hand, none},
-      {"Control and Shift held on another keyboard", ctrl_shift_by_hand, none},
+      {"Shift held", shift_held, shift_held},
+      {"Alt held", alt_held, alt_held},
+      // Let go on the core keyboard: the keyboard typed on cannot hold it
+      // for the other one.
+      {"Alt held on another keyboard", alt_elsewhere, none},
+      {"Control and Shift held on another keyboard", ctrl_shift_elsewhere, none},
       {"Caps Lock on", caps_locked, caps_locked},
       // Pressing Caps Lock to let go of it would switch the lock off.
       {"Caps Lock key down and locked", caps_key_down_and_locked, caps_key_down_and_locked},
-      {"Super and AltGr held through XTEST", super_and_altgr_by_xtest, super_and_altgr_by_xtest},
+      {"Super and AltGr held", super_and_altgr_held, super_and_altgr_held},
   };
 }
 
@@ -272,7 +300,7 @@ TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
       ExpectSameState(server.State(), held.expected_after, where);
 
       server.Run(PlanRestore(server.map(), plan.bindings));
-      EXPECT_EQ(server.map().keysyms, layout.map.keysyms) << where;
+      EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
     }
   }
 }
@@ -289,7 +317,7 @@ TEST(TypingPlan, EveryPaletteColourArrivesOnEveryLayout) {
       EXPECT_EQ(server.typed, U"^" + U32(CharsOf(colour.markup)) + U";") << where;
       EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
       server.Run(PlanRestore(server.map(), plan.bindings));
-      EXPECT_EQ(server.map().keysyms, layout.map.keysyms) << where;
+      EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
     }
   }
 }
@@ -303,10 +331,9 @@ TEST(TypingPlan, BindsASpareKeycodeOnlyForCharactersTheLayoutLacks) {
     std::vector<Keysym> bound;
     for (const TypingStep& step : plan.steps) {
       if (step.kind != TypingStep::Kind::kBind) continue;
-      EXPECT_EQ(layout.map.Row(step.keycode),
-                std::vector<Keysym>(static_cast<std::size_t>(kKeysymsPerKeycode), kNoSymbol))
+      EXPECT_TRUE(layout.map.At(step.keycode).Empty())
           << layout.name << ": bound a keycode that was in use";
-      bound.push_back(step.row.front());
+      bound.push_back(step.key.At(0, 0));
     }
     const std::vector<Keysym> expected =
         std::string(layout.name) == "us" ? std::vector<Keysym>{} : std::vector<Keysym>{'^'};
@@ -317,7 +344,7 @@ TEST(TypingPlan, BindsASpareKeycodeOnlyForCharactersTheLayoutLacks) {
 
 // A binding stays until the client has read the keys; typing again before
 // it is put back reuses it instead of changing the map again. In a second
-// group every character is bound, and reused just the same.
+// group that lacks them the characters are bound, and reused just the same.
 TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
   KeyboardState second_group;
   second_group.group = 1;
@@ -329,7 +356,7 @@ TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
   };
   const Case cases[] = {
       {"fr", FrenchMap(), {}, 1},
-      {"us, second group", UsMap(), second_group, 5},  // ^ r e d ;
+      {"us,ru in the Russian group", UsRussianMap(), second_group, 5},  // ^ r e d ;
   };
   for (const Case& c : cases) {
     FakeServer server(c.map, c.state);
@@ -345,7 +372,7 @@ TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
     EXPECT_EQ(server.typed, U"^red;^;red") << c.what;
     EXPECT_EQ(second.bindings.size(), c.bound) << c.what;
     server.Run(PlanRestore(server.map(), second.bindings));
-    EXPECT_EQ(server.map().keysyms, c.map.keysyms) << c.what;
+    EXPECT_TRUE(server.map().keys == c.map.keys) << c.what;
   }
 }
 
@@ -355,7 +382,7 @@ TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
   server.Run(first.steps);
   ASSERT_EQ(first.bindings.size(), 1u);
   KeyboardMap changed = server.map();
-  changed.SetRow(first.bindings[0].keycode, {0x20ac});  // another tool bound the euro sign
+  changed.Set(first.bindings[0].keycode, OneLevelKey(0x20ac));  // another tool's euro sign
   EXPECT_TRUE(PlanRestore(changed, first.bindings).empty());
 
   FakeServer again(changed, {});
@@ -367,13 +394,11 @@ TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
   EXPECT_NE(second.bindings[0].keycode, first.bindings[0].keycode);
 }
 
-// In a second layout group the first group's keys type other characters
-// (a Russian group gives Cyrillic letters): everything goes through spares.
-TEST(TypingPlan, InAnotherGroupEveryCharacterGoesThroughASpareKeycode) {
-  KeyboardMap map = UsMap();
-  Put(map, 27, {'r', 'R', 0x6cb, 0x6eb});  // Cyrillic_ka in group 2
-  Put(map, 26, {'e', 'E', 0x6d5, 0x6f5});
-  Put(map, 40, {'d', 'D', 0x6d7, 0x6f7});
+// In a second layout group the keys type that group's characters (a Russian
+// group gives Cyrillic letters): what it lacks goes through spares, and keys
+// of one group only (Shift, the digits' row here) still count as they are.
+TEST(TypingPlan, InAnotherGroupWhatThatGroupLacksGoesThroughASpareKeycode) {
+  KeyboardMap map = UsRussianMap();
   KeyboardState state;
   state.group = 1;
   FakeServer server(map, state);
@@ -382,8 +407,9 @@ TEST(TypingPlan, InAnotherGroupEveryCharacterGoesThroughASpareKeycode) {
   server.Run(plan.steps);
   EXPECT_EQ(server.typed, U"^red;");
   EXPECT_EQ(server.faults, std::vector<std::string>());
+  EXPECT_EQ(plan.bindings.size(), 5u);  // ^ r e d ;
   server.Run(PlanRestore(server.map(), plan.bindings));
-  EXPECT_EQ(server.map().keysyms, map.keysyms);
+  EXPECT_TRUE(server.map().keys == map.keys);
 }
 
 TEST(TypingPlan, TypesNothingRatherThanPartOfTheText) {
@@ -394,7 +420,7 @@ TEST(TypingPlan, TypesNothingRatherThanPartOfTheText) {
   };
   KeyboardMap no_spares = FrenchMap();
   for (int keycode = 8; keycode <= no_spares.max_keycode(); ++keycode) {
-    if (no_spares.At(keycode, 0) == kNoSymbol) Put(no_spares, keycode, {0x20ac});
+    if (no_spares.At(keycode).Empty()) Put(no_spares, keycode, {0x20ac});
   }
   const Case cases[] = {
       {"no spare keycode for the caret", no_spares, u"^red;"},
@@ -435,10 +461,10 @@ class FakeTypingKeyboard final : public TypingKeyboard {
   bool BindAndAnnounce(const std::vector<TypingStep>& binds) override {
     for (const TypingStep& step : binds) {
       if (step.kind != TypingStep::Kind::kBind) faults.push_back("a key sent before announced");
-      saved.emplace(step.keycode, server.map().Row(step.keycode));
       ++binds_tried;
     }
     if (refuse_binds) return false;
+    for (const TypingStep& step : binds) bound.insert(step.keycode);
     server.Run(binds);
     return true;
   }
@@ -453,27 +479,20 @@ class FakeTypingKeyboard final : public TypingKeyboard {
       --refused_put_backs;
       return false;
     }
-    const auto it = saved.find(binding.keycode);
-    if (it == saved.end()) {
+    if (bound.erase(binding.keycode) == 0) {
       faults.push_back("put back a key it never bound");
       return false;
     }
     TypingStep step;
     step.kind = TypingStep::Kind::kBind;
     step.keycode = binding.keycode;
-    step.row = it->second;
+    step.key = binding.original;
     server.Run({step});
-    saved.erase(it);
     return true;
-  }
-  void Forget(int keycode) override {
-    saved.erase(keycode);
-    forgotten.push_back(keycode);
   }
 
   FakeServer server;
-  std::map<int, std::vector<Keysym>> saved;
-  std::vector<int> forgotten;
+  std::set<int> bound;
   std::vector<std::string> faults;
   int reads = 0;
   int binds_tried = 0;
@@ -491,7 +510,9 @@ std::u32string TypeTenLines(BindingKeeper& keeper, Clock::time_point& now) {
   for (std::size_t i = 0; i < 10; ++i) {
     now += std::chrono::seconds(3);
     keeper.Tick(true, now);
-    EXPECT_TRUE(keeper.Type(CharsOf(MarkupScript(kPalette[i].markup)), now)) << i;
+    EXPECT_EQ(keeper.Type(CharsOf(MarkupScript(kPalette[i].markup)), now),
+              BindingKeeper::Typed::kTyped)
+        << i;
     expected += U"^" + U32(CharsOf(kPalette[i].markup)) + U";";
   }
   return expected;
@@ -519,7 +540,7 @@ TEST(BindingKeeper, BindsWhatTheLayoutLacksBeforeTheFirstLineAndPutsItBackAfter)
 
     keeper.Tick(false, now + milliseconds(600));
     EXPECT_TRUE(keeper.bindings().empty()) << layout.name;
-    EXPECT_EQ(keyboard.server.map().keysyms, layout.map.keysyms) << layout.name;
+    EXPECT_TRUE(keyboard.server.map().keys == layout.map.keys) << layout.name;
     EXPECT_EQ(keyboard.server.faults, std::vector<std::string>()) << layout.name;
     EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << layout.name;
   }
@@ -541,7 +562,7 @@ TEST(BindingKeeper, KeepsBindingsWhileTheGameIsInFrontAndUntilSettledAfter) {
   EXPECT_EQ(keeper.bindings().size(), 1u);
   keeper.Tick(false, left + BindingKeeper::kSettleTime);
   EXPECT_TRUE(keeper.bindings().empty());
-  EXPECT_EQ(keyboard.server.map().keysyms, GermanMap().keysyms);
+  EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys);
 
   // Back in front: bound again, ahead of the next line.
   keeper.Tick(true, left + std::chrono::seconds(5));
@@ -560,14 +581,15 @@ TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
     keyboard.refuse_binds = true;
     Clock::time_point now{};
     keeper.Tick(true, now);
-    EXPECT_FALSE(keeper.Type(CharsOf("{^}red{;}"), now)) << c.what;
+    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kBindRefused)
+        << c.what;
     EXPECT_EQ(keyboard.server.typed, U"") << c.what;  // not "red;"
 
     keyboard.refuse_binds = false;
-    EXPECT_TRUE(keeper.Type(CharsOf("{^}red{;}"), now)) << c.what;
+    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped) << c.what;
     EXPECT_EQ(keyboard.server.typed, U"^red;") << c.what;
     keeper.Tick(false, now + std::chrono::seconds(1));
-    EXPECT_EQ(keyboard.server.map().keysyms, GermanMap().keysyms) << c.what;
+    EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys) << c.what;
     EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << c.what;
   }
 }
@@ -584,11 +606,10 @@ TEST(BindingKeeper, AFailedPutBackIsKeptAndTriedAgainUntilItWorks) {
   now += std::chrono::seconds(1);
   keeper.Tick(false, now);  // refused again
   EXPECT_EQ(keeper.bindings().size(), 1u);
-  EXPECT_NE(keyboard.server.map().keysyms, GermanMap().keysyms);
+  EXPECT_FALSE(keyboard.server.map().keys == GermanMap().keys);
   keeper.Tick(false, now + milliseconds(100));
   EXPECT_TRUE(keeper.bindings().empty());
-  EXPECT_EQ(keyboard.server.map().keysyms, GermanMap().keysyms);
-  EXPECT_TRUE(keyboard.forgotten.empty());
+  EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys);
   EXPECT_EQ(keyboard.faults, std::vector<std::string>());
 }
 
@@ -603,21 +624,20 @@ TEST(BindingKeeper, AKeySomeoneElseReboundIsLeftToThemAndTheCaretBoundAgain) {
   TypingStep euro;  // another tool binds the euro sign over it
   euro.kind = TypingStep::Kind::kBind;
   euro.keycode = first;
-  euro.row = {0x20ac};
+  euro.key = OneLevelKey(0x20ac);
   keyboard.server.Run({euro});
   keeper.MapChangedElsewhere();
   keeper.Tick(true, now);
   ASSERT_EQ(keeper.bindings().size(), 1u);
   EXPECT_NE(keeper.bindings()[0].keycode, first);
-  EXPECT_EQ(keyboard.forgotten, std::vector<int>{first});
-  EXPECT_TRUE(keeper.Type(CharsOf("{^}red{;}"), now));
+  EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
   EXPECT_EQ(keyboard.server.typed, U"^red;");
 
   keeper.Tick(false, now + std::chrono::seconds(1));
-  EXPECT_EQ(keyboard.server.map().At(first, 0), 0x20acu);
+  EXPECT_EQ(keyboard.server.map().At(first).At(0, 0), 0x20acu);
   KeyboardMap expected = GermanMap();
-  expected.SetRow(first, {0x20ac});
-  EXPECT_EQ(keyboard.server.map().keysyms, expected.keysyms);
+  expected.Set(first, OneLevelKey(0x20ac));
+  EXPECT_TRUE(keyboard.server.map().keys == expected.keys);
 }
 
 }  // namespace
