@@ -118,6 +118,21 @@ def test_switching_away_stops_it_and_switching_back_starts_it(session, velmora):
     assert game.received().startswith(before)
 
 
+def test_an_enter_released_as_another_window_comes_to_the_front_types_nothing_there(
+        session, velmora):
+    # The key source stays started until the watch's next tick, which comes
+    # late on a busy machine: the window in front at the release decides.
+    game = Game(session, "Starbound")
+    chat = Game(session, "Chat")
+    for _ in range(3):
+        game.bring_to_front()
+        game.enter_until_markup()
+        # One xdotool run: the focus moves and the Enter follows it within
+        # milliseconds, well inside one tick of the watch.
+        session.xdotool("windowfocus", "--sync", chat.window, "key", "Return")
+    assert chat.quiet_received() == "\n\n\n~"
+
+
 def test_select_none_types_nothing_and_select_all_brings_it_back(session, velmora):
     game = Game(session, "Starbound")
     click_control(session, velmora, ID_COMMAND2)
