@@ -130,3 +130,23 @@ def test_a_shift_the_player_holds_through_enter_still_counts_after_the_markup(pl
     session.type("a")
     received = player.game.quiet_received(sentinel=SENTINEL)[start:]
     assert re.fullmatch(r"\n" + MARKUP + "Aa" + SENTINEL, received), shown(received)
+
+
+@pytest.mark.parametrize("player", ["fr"], indirect=True)
+def test_a_layout_changed_between_two_chat_lines_is_typed_in_at_once(player):
+    session = player.session
+    seat = int(re.search(r"xwayland-keyboard\S*\s+id=(\d+)",
+                         session.run(["xinput", "list", "--short"])).group(1))
+    start = len(player.game.received())
+    session.type("gg")
+    player.enter_and_wait_for_markup()
+    # The player's keyboard turns German (the caret bound for French goes
+    # with the old map); the keys typed below give the same letters on both.
+    session.run(["setxkbmap", "-device", str(seat), "de"])
+    session.type("gg")
+    player.semicolon = keycode_of(session.run(["xkbcomp", "-i", str(seat), "-xkb",
+                                               session.env["DISPLAY"], "-"]), "semicolon")
+    player.enter_and_wait_for_markup()
+    # A letter in the same place on both as the sentinel.
+    received = player.game.quiet_received(sentinel="x")[start:]
+    assert re.fullmatch(("gg\\n" + MARKUP) * 2 + "x", received), shown(received)
