@@ -36,10 +36,8 @@ class ForegroundPlatform {
   // Whether the window's process has higher rights than this program's
   // (on Windows a higher integrity level, as a game started as
   // administrator). Platforms with no such barrier between programs keep
-  // these defaults: never, and so no message.
+  // this default: never.
   virtual bool RunsWithHigherRights(WindowId /*window*/) { return false; }
-  // The modal kHigherRightsMessageText box; returns when it is closed.
-  virtual void ShowHigherRightsMessage() {}
 };
 
 class GameWindowWatch {
@@ -51,8 +49,13 @@ class GameWindowWatch {
   // Starts or stops the key source (on Windows SystemHook's StartKeyHook or
   // StopKeyHook), and starts anew a source that looks lost. The first
   // time a game window is in front, asks whether its process has higher
-  // rights, and says so once for that window.
+  // rights.
   void Tick(std::u16string_view target_title);
+
+  // Whether a game window with higher rights than the tool's came to the
+  // front since the last call: the window then tells the user
+  // (kHigherRightsMessageText), once for each game window.
+  bool TakeHigherRights();
 
   // Whether the window in front now has the fragment in its title, asked
   // of the platform afresh; the tick's fields are left alone.
@@ -62,27 +65,15 @@ class GameWindowWatch {
   std::array<char16_t, kTitleBufferLength> ForegroundTitle{};
 
  private:
-  bool ForegroundTitleContains(std::u16string_view target_title);
   void CheckRightsOf(WindowId game_window);
 
   ForegroundPlatform& platform_;
   KeySource& keys_;
-  // How many leading units of ForegroundTitle the last read may have set;
-  // the rest is NUL. Clearing and comparing stop there: the whole buffer
-  // is eight cache lines that an idle tick would otherwise touch twice.
-  std::size_t title_in_use_ = 0;
   // The game windows whose rights were asked: each asked once, not on each
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.
   std::vector<WindowId> rights_checked_;
-  // The last title searched, for what, and the answer: the title mostly
-  // stays the same from tick to tick, and comparing it whole costs far less
-  // than searching it again.
-  bool searched_ = false;
-  std::array<char16_t, kTitleBufferLength> searched_title_{};
-  std::size_t searched_in_use_ = 0;
-  std::u16string searched_for_;
-  bool found_ = false;
+  bool higher_rights_ = false;
 };
 
 // Whether the fragment lies wholly inside the buffer, compared exactly.

@@ -69,12 +69,22 @@ CASES = [
 ]
 
 
+# With IBus every character of a markup needs a spare keycode of its own,
+# held while the game is in front: the 23 characters of all 19 colours are
+# more than a keyboard map has spare (Xvfb's has 19), so a markup whose
+# characters find none left is not typed. These three colours take 12.
+IBUS_COLOURS = ["red", "blue", "violet"]
+
+
 @pytest.mark.parametrize("mode, frame_ms, stalled, colour", CASES)
 def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, stalled, colour):
     velmora = Velmora(session)
-    if colour:
+    ticked = [colour] if colour else (
+        IBUS_COLOURS if session.input_method.framework == "ibus" else None)
+    if ticked:
         velmora.click_control(ID_COMMAND2)
-        velmora.click_control(ID_CHECK1 + COLOUR_NAMES.index(colour))
+        for name in ticked:
+            velmora.click_control(ID_CHECK1 + COLOUR_NAMES.index(name))
     game = SdlGame(session, frame_ms=frame_ms)
     game.bring_to_front()
     # The tool is typing into the game (proven in direct mode, where a
@@ -98,13 +108,17 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
             game.wait_for(start, (word + r"\n" + MARKUP) * round + word, 10, "the word")
         releases = counter.releases
         session.key("Return")
-        wait_until(lambda: counter.releases >= releases + 1 + MARKUP_RELEASES, 10,
-                   "the markup's keys; the game received %s" % shown(game.received()[start:]))
+        try:
+            wait_until(lambda: counter.releases >= releases + 1 + MARKUP_RELEASES, 10, "keys")
+        except AssertionError:
+            raise AssertionError("the markup's keys never went out (%d key releases); the game "
+                                 "received %s" % (counter.releases - releases,
+                                                  shown(game.received()[start:])))
     if stalled:
         game.resume()
     type_word(session)
 
-    markup = r"\^%s;" % colour if colour else MARKUP
+    markup = r"\^(?:%s);" % "|".join(ticked) if ticked else MARKUP
     if stalled:
         # SDL hands a frame's keys on first and the input method's words
         # after, so a game that reads late gets each frame's words after

@@ -102,10 +102,12 @@ def test_dead_key_layouts_get_every_markup_exact_and_no_dead_key_left_pending(la
         game.bring_to_front()
         game.enter_until_markup()
         start = len(game.received())
-        for _ in range(5):
+        for n in range(5):
             # The dead key works in the game: ^ then e is ê ...
             session.key("dead_circumflex", "e")
             session.key("Return")
+            wait_until(lambda: len(re.findall(MARKUP, game.received()[start:])) > n, 10,
+                       "the markup")
             # ... and after a markup the next e is a plain e: the ^ the
             # markup typed left nothing pending.
             session.type("e")

@@ -30,14 +30,10 @@ static void RegisterResources() { Q_INIT_RESOURCE(velmora); }
 namespace velmora {
 namespace {
 
-constexpr int kTickMs = 100;
-
 // Windows draws this window in system colour 10 (the active border), which
 // the classic Windows scheme sets to this grey. X has no system colours, so
 // the Linux build keeps that grey as a fixed colour.
 const QColor kBackColour(0xD4, 0xD0, 0xC8);
-const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
-constexpr int kLinkFontPoints = 9;
 // 宋体 where it is installed; else a face with its metrics, so each caption
 // fits the width the layout gives it, as it does on Windows: the program's
 // own cut of AR PL UMing (link_font.h). AR PL UMing is a Song face like 宋体
@@ -95,21 +91,17 @@ class LinkLabel final : public QLabel {
 
 }  // namespace
 
-void FormKeyListener::ShowFailureMessage() {
-  if (before_modal_loop_) before_modal_loop_();
-  QMessageBox box(QMessageBox::NoIcon, FromWide(kFormCaption), FromWide(kFailureMessageText),
-                  QMessageBox::Ok, &owner_);
-  box.exec();
-}
-
-Form1::Form1(int dpi, ReadableWatch& readable)
+Form1::Form1(X11Connection& x, int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dpi_(dpi),
-      listener_(*this, [this] { behaviour_.BeforeModalLoop(); }),
+      x_(x),
+      foreground_(x),
+      sender_(x),
+      listener_(x, [this](int device) { sender_.SetPlayerKeyboard(device); }),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
-      readable_(readable) {
+      x_readable_(x.Fd(), QSocketNotifier::Read) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -125,7 +117,10 @@ Form1::Form1(int dpi, ReadableWatch& readable)
   CreateControls();
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
-  WatchConnections();
+  // The listener has no thread of its own: the connection is read here, on
+  // the window's thread, between the window's other events.
+  x_.AddHandler([this](XEvent& event) { OnXEvent(event); });
+  connect(&x_readable_, &QSocketNotifier::activated, this, [this] { x_.DispatchEvents(); });
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
   sender_.SetInputMethodProbe(&input_method_);
 
@@ -133,18 +128,14 @@ Form1::Form1(int dpi, ReadableWatch& readable)
   qt_timer2_.setInterval(kTickMs);
   connect(&qt_timer1_, &QTimer::timeout, this, [this] { behaviour_.OnTimer1Tick(); });
   connect(&qt_timer2_, &QTimer::timeout, this, [this] { behaviour_.OnTimer2Tick(); });
-  missing_ = MissingX11Requirement();
-  if (missing_ == X11Requirement::kNone) AskForInputConsentNow();
-  behaviour_.StartTimers(missing_ == X11Requirement::kNone);
+  // What the X server lacks stays lacking: then the watch never runs, and
+  // the player is told once when the window is shown.
+  const bool complete = x_.Missing() == X11Requirement::kNone;
+  if (complete) AskForInputConsentNow(x_.display());
+  behaviour_.StartTimers(complete);
 }
 
-Form1::~Form1() {
-  behaviour_.StopTimers();
-  listener_.Stop();
-  readable_.Remove(listener_.ConnectionFd());
-  readable_.Remove(foreground_.ConnectionFd());
-  readable_.Remove(sender_.ConnectionFd());
-}
+Form1::~Form1() = default;
 
 void Form1::CreateControls() {
   for (const ControlRow& row : FormControls()) {
@@ -152,7 +143,7 @@ void Form1::CreateControls() {
       control->setObjectName(QString::fromLatin1(row.name));
       control->setVisible(row.visible);
       control->setFocusPolicy(row.tab_stop ? Qt::StrongFocus : Qt::NoFocus);
-      controls_[row.id] = control;
+      controls_.Add(row.id, control);
     }
   }
   // The frame lies beneath everything it frames.
@@ -177,9 +168,6 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
-      connect(box, &QCheckBox::toggled, this, [this, index = row->palette_index](bool on) {
-        check_values_[static_cast<std::size_t>(index)] = on ? kChecked : kUnchecked;
-      });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromRgb(colour.display_colour));
@@ -196,7 +184,7 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kLinkLabel: {
       auto* link = new LinkLabel(caption, this, [this, id] { behaviour_.Click(id); });
       QPalette colours = link->palette();
-      colours.setColor(QPalette::WindowText, kLinkColour);
+      colours.setColor(QPalette::WindowText, FromRgb(kLinkColour));
       link->setPalette(colours);
       return link;
     }
@@ -251,16 +239,10 @@ void Form1::SetTabOrder() {
   }
 }
 
-void Form1::WatchConnections() {
-  // The listener has no thread of its own: its X connection is read here,
-  // on the window's thread, between the window's other events.
-  readable_.Add(listener_.ConnectionFd(), [this] { listener_.DispatchPendingEvents(); });
-  if (readable_.Add(foreground_.ConnectionFd(), [this] { foreground_.ReadEvents(); })) {
-    foreground_.WatchedByEventLoop();
-  }
-  if (readable_.Add(sender_.ConnectionFd(), [this] { sender_.ReadEvents(); })) {
-    sender_.WatchedByEventLoop();
-  }
+void Form1::OnXEvent(XEvent& event) {
+  listener_.OnEvent(event);
+  foreground_.OnEvent(event);
+  sender_.OnEvent(event);
 }
 
 void Form1::ShowCentred() {
@@ -271,8 +253,8 @@ void Form1::ShowCentred() {
   }
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
-  if (missing_ != X11Requirement::kNone) {
-    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(missing_, this); });
+  if (x_.Missing() != X11Requirement::kNone) {
+    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(x_.Missing(), this); });
   }
 }
 
@@ -284,10 +266,7 @@ void Form1::BringToFront() {
   FocusWindowWithoutWindowManager(winId());
 }
 
-QWidget* Form1::Control(int id) const {
-  const auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
-}
+QWidget* Form1::Control(int id) const { return controls_.Find(id); }
 
 void Form1::SetCheckValue(int index, int value) {
   if (auto* box = qobject_cast<QCheckBox*>(Control(kIdCheck1 + index))) {
@@ -295,8 +274,12 @@ void Form1::SetCheckValue(int index, int value) {
   }
 }
 
-void Form1::ShowHelpMessage(const std::wstring& text, const wchar_t* title) {
-  QMessageBox::information(this, FromWide(title), QString::fromStdWString(text));
+void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+  const QMessageBox::Icon shown = icon == MessageIcon::kInformation ? QMessageBox::Information
+                                  : icon == MessageIcon::kWarning   ? QMessageBox::Warning
+                                                                    : QMessageBox::NoIcon;
+  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, this);
+  box.exec();
 }
 
 void Form1::OpenPage(const wchar_t* url) {
@@ -305,25 +288,23 @@ void Form1::OpenPage(const wchar_t* url) {
   QProcess::startDetached(QStringLiteral("xdg-open"), {FromWide(url)});
 }
 
-void Form1::AfterWatchTick(bool source_changed) {
-  // Installing or removing the listener waits for the server's answer, and
-  // Xlib may read key events off the socket meanwhile: the watch of the
-  // socket would not see those until the next key. A tick that left the listener
-  // as it was talked to nobody, so nothing can wait there.
-  if (source_changed) listener_.DispatchPendingEvents();
+void Form1::AfterWatchTick(bool /*source_changed*/) {
   sender_.OnWatchTick(listener_.Started());
+  // A tick that asked the server something (the listener installed or
+  // removed, a new foreground looked up, a key bound) waited for answers,
+  // and Xlib may have read events off the socket meanwhile, where the
+  // socket's notifier does not see them.
+  x_.DispatchQueuedEvents();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
   behaviour_.Close();
-  readable_.Remove(listener_.ConnectionFd());
   event->accept();
 }
 
 int Form1::CheckValue(int index) const {
-  // The picker reads all 19 every 100 ms; the boxes say when they change.
-  return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
-                                            : kUnchecked;
+  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
+  return box != nullptr && box->isChecked() ? kChecked : kUnchecked;
 }
 
 }  // namespace velmora
