@@ -98,11 +98,11 @@ def test_ten_chat_lines_each_get_their_whole_markup_and_the_map_is_put_back(xtes
         session.type(line)
         session.key("Return")
         time.sleep(0.4 + 0.1 * (n % 4))  # a person reads before the next line
-    received = xtest.game.quiet_received(sentinel=SENTINEL)[start:]
+    received = xtest.game.settled(SENTINEL)[start:]
     markups = re.findall(MARKUP, received)
     print("%s XTEST keyboard: %d chat lines, %d markups with their caret"
           % (session.keyboard.layout, len(LINES), len(markups)))
-    pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in LINES) + SENTINEL
+    pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in LINES)
     assert re.fullmatch(pattern, received), shown(received, 2000)
     assert len(markups) == len(LINES)
     assert not re.search(CARETLESS, received), shown(received, 2000)

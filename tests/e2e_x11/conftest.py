@@ -1,7 +1,8 @@
 import pytest
 
 import x11_session
-from x11_session import Game, Session, Velmora
+from road_scenarios import parametrize_scenarios
+from x11_session import LinuxRoadDriver, Session, Velmora
 
 
 @pytest.fixture
@@ -16,14 +17,14 @@ def velmora(session):
     return Velmora(session)
 
 
-@pytest.fixture(params=["own", "xterm"])
-def game(request, session, velmora):
-    """A game stand-in titled "Starbound" in front, with the tool typing into
-    it; both stand-ins, the project's own and a third-party X client."""
-    g = Game(session, "Starbound", kind=request.param)
-    g.bring_to_front()
-    g.enter_until_markup()
-    return g
+@pytest.fixture
+def driver(session, platform):
+    """The road scenarios' driver: velmora on a display of the scenario's own."""
+    return LinuxRoadDriver(session, platform)
+
+
+def pytest_generate_tests(metafunc):
+    parametrize_scenarios(metafunc, "x11", "x11-xterm")
 
 
 def pytest_report_header(config):
