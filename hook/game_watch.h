@@ -54,6 +54,10 @@ class GameWindowWatch {
   // rights, and says so once for that window.
   void Tick(std::u16string_view target_title);
 
+  // Whether the window in front now has the fragment in its title, asked
+  // of the platform afresh; the tick's fields are left alone.
+  bool GameInFront(std::u16string_view target_title);
+
   WindowId ForegroundWnd = 0;
   std::array<char16_t, kTitleBufferLength> ForegroundTitle{};
 

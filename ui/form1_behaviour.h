@@ -74,7 +74,8 @@ class Form1Behaviour final : public KeyUpTarget {
   void Close();
   void StopTimers();
 
-  // A released key, from the key source.
+  // A released key, from the key source. An Enter types the markup only
+  // while the window in front still has TargetTitle in its title.
   void key_up(std::int32_t key) override;
 
   const std::u16string& Target() const { return TargetTitle; }

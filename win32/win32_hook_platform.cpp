@@ -68,23 +68,19 @@ HookId Win32HookPlatform::InstallKeyboardHook() {
   // handle of the program itself satisfies the call.
   const HHOOK hook =
       SetWindowsHookExW(WH_KEYBOARD_LL, LowLevelKeyboardProc, GetModuleHandleW(nullptr), 0);
+  if (hook != nullptr && owner_ != nullptr) {
+    RAWINPUTDEVICE device = KeyboardDevice(RIDEV_INPUTSINK, owner_);
+    RegisterRawInputDevices(&device, 1, sizeof device);
+  }
   return reinterpret_cast<HookId>(hook);
 }
 
 RemoveResult Win32HookPlatform::RemoveHook(HookId hook) {
+  RAWINPUTDEVICE device = KeyboardDevice(RIDEV_REMOVE, nullptr);
+  RegisterRawInputDevices(&device, 1, sizeof device);
   if (UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook))) return RemoveResult::kRemoved;
   return GetLastError() == ERROR_INVALID_HOOK_HANDLE ? RemoveResult::kAlreadyGone
                                                      : RemoveResult::kFailed;
-}
-
-bool Win32HookPlatform::WatchKeyboardInput(HWND window) {
-  RAWINPUTDEVICE device = KeyboardDevice(RIDEV_INPUTSINK, window);
-  return RegisterRawInputDevices(&device, 1, sizeof device) != FALSE;
-}
-
-void Win32HookPlatform::StopWatchingKeyboardInput() {
-  RAWINPUTDEVICE device = KeyboardDevice(RIDEV_REMOVE, nullptr);
-  RegisterRawInputDevices(&device, 1, sizeof device);
 }
 
 std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
@@ -100,7 +96,6 @@ void Win32HookPlatform::ShowFailureMessage() {
 }
 
 WindowId Win32HookPlatform::ForegroundWindow() {
-  if (own_program_active_ && owner_) return reinterpret_cast<WindowId>(owner_);
   return reinterpret_cast<WindowId>(::GetForegroundWindow());
 }
 

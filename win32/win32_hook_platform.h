@@ -24,20 +24,14 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
     before_message_ = std::move(before_message);
   }
 
-  // Asks for every keystroke of the desktop as raw input (WM_INPUT) at
-  // `window`, even while it is in the background: the system's own view of
-  // the keyboard, against which a hook the system dropped shows up.
-  bool WatchKeyboardInput(HWND window);
-  void StopWatchingKeyboardInput();
   // Called for each WM_INPUT with its message time.
   void NoteKeyboardInput(DWORD time) { last_input_time_ = time; }
-  // Called for each WM_ACTIVATEAPP. While one of this program's windows is
-  // the active one, the foreground is this program's and no other window can
-  // be in front, so the watch need not ask the system ten times a second:
-  // the system tells the program when it stops being active, before any
-  // later timer message.
-  void NoteOwnProgramActive(bool active) { own_program_active_ = active; }
 
+  // While the hook is in, every keystroke of the desktop also comes to the
+  // owner as raw input (WM_INPUT), even while it is in the background: the
+  // system's own view of the keyboard, against which a hook the system
+  // dropped shows up. Without the hook nothing is asked, so keys typed in
+  // other programs never wake this one.
   HookId InstallKeyboardHook() override;
   RemoveResult RemoveHook(HookId hook) override;
   std::uint32_t LastKeyboardInputTime() override { return last_input_time_; }
@@ -54,7 +48,6 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   HWND owner_;
   std::function<void()> before_message_;
   std::uint32_t last_input_time_ = 0;
-  bool own_program_active_ = false;
 };
 
 }  // namespace velmora

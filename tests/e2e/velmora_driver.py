@@ -93,9 +93,10 @@ class Velmora:
     def focus(self):
         return self.session.focus(WINDOW_TITLE)
 
-    def wait_ticks(self):
-        """Waits until the picker has drawn a new pick twice: its timer and
-        the watch's tick on the same 100 ms beat, so the watch has looked
+    def wait_ticks(self, picks=2):
+        """Waits until the picker has drawn a new pick `picks` times (two
+        or more): its timer and the watch's tick are on the same 100 ms
+        beat, so the watch has looked
         at the window in front since the call, and the window has handled
         the input it got before (a timer message comes only when no input
         waits). Needs two boxes or more checked; with fewer the pick never
@@ -104,12 +105,12 @@ class Velmora:
             return
         seen = [self.pick(), 0]
 
-        def drawn_twice():
+        def drawn_enough():
             pick = self.pick()
             if pick != seen[0]:
                 seen[:] = [pick, seen[1] + 1]
-            return seen[1] >= 2
-        wait_until(drawn_twice, 20, "two new picks", interval=0.02)
+            return seen[1] >= picks
+        wait_until(drawn_enough, 20, "%d new picks" % picks, interval=0.02)
 
     # -- the mouse -------------------------------------------------------------------
 

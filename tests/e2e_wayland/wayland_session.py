@@ -90,13 +90,16 @@ class Compositor:
 
     def __init__(self, folder, xwayland=True, output="1280x800"):
         self.folder = folder
+        # What the compositor's user reads and writes lies in a short folder
+        # of its own under /tmp, never in the checkout: the checkout's
+        # folders may be closed to other users (a home at 0700), and a
+        # socket's path must fit in 108 bytes wherever the checkout sits.
+        self.own = tempfile.mkdtemp(prefix="velmora-sway-", dir="/tmp")
+        os.chmod(self.own, 0o711)
         self.home = self._own_folder("home")
-        # Sockets live here, and a socket's path must fit in 108 bytes
-        # wherever the checkout sits: a short folder of its own under /tmp.
-        self.runtime = tempfile.mkdtemp(prefix="velmora-sway-", dir="/tmp")
-        os.chown(self.runtime, COMPOSITOR_USER, COMPOSITOR_USER)
+        self.runtime = self._own_folder("run")
         self.display_file = os.path.join(self.runtime, "x-display")
-        config = os.path.join(folder, "sway.config")
+        config = os.path.join(self.own, "sway.config")
         with open(config, "w") as f:
             f.write("output HEADLESS-1 resolution %s\n" % output)
             if xwayland:
@@ -109,6 +112,7 @@ class Compositor:
             else:
                 f.write("xwayland disable\n")
         os.chmod(config, 0o644)
+        # Written by this process, for the tests to read.
         self.log = open(os.path.join(folder, "sway.log"), "wb")
         env = {
             "PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": self.home,
@@ -135,7 +139,7 @@ class Compositor:
                 self.new_display_var = f.read().strip()
 
     def _own_folder(self, name):
-        path = os.path.join(self.folder, name)
+        path = os.path.join(self.own, name)
         os.makedirs(path, mode=0o700)
         os.chown(path, COMPOSITOR_USER, COMPOSITOR_USER)
         return path
@@ -154,7 +158,7 @@ class Compositor:
     def stop(self):
         x11_session.end_process(self.process)
         self.log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.own, ignore_errors=True)
 
 
 class VirtualKeyboard:
@@ -219,8 +223,6 @@ class WaylandSession(Session):
         self._output = output
         self.keyboard = None
         super().__init__()
-        # Folders of the compositor's user lie under this one.
-        os.chmod(self.tmp, 0o711)
         compositor = self.display
         self.env["WAYLAND_DISPLAY"] = compositor.wayland_display
         self.env["XDG_SESSION_TYPE"] = "wayland"
@@ -235,7 +237,6 @@ class WaylandSession(Session):
                                         os.path.join(self.tmp, "virtual_keyboard.log"))
 
     def _start_display(self, args):
-        os.chmod(self.tmp, 0o711)
         return Compositor(self._folder("compositor"), self._xwayland, self._output)
 
     def display_health(self):

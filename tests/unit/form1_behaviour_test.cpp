@@ -211,6 +211,7 @@ TEST_F(Form1Fixture, OtherControlsDoNothingWhenClicked) {
 TEST_F(Form1Fixture, OnlyEnterWithAPickTypesTheMarkup) {
   CheckOnly({4});
   form.OnTimer2Tick();
+  foreground.title = u"Starbound";
   ASSERT_EQ(label5.text, "blue");
   const std::int32_t others[] = {0, 12, 14, 10, 32, 13 + 256, -13, 0x0D0D};
   for (std::int32_t key : others) keys.KeyReleased(key);
@@ -218,6 +219,30 @@ TEST_F(Form1Fixture, OnlyEnterWithAPickTypesTheMarkup) {
   keys.KeyReleased(13);
   EXPECT_EQ(sender.scripts, (std::vector<std::string>{"{^}blue{;}"}));
   EXPECT_EQ(sender.waits, (std::vector<bool>{false}));
+}
+
+// The key source stays started until the next watch tick, which comes late
+// on a busy machine: at the release, the window in front must still be the
+// game's, or the markup would be typed into another program.
+TEST_F(Form1Fixture, AnEnterReleasedAfterAnotherWindowCameToTheFrontTypesOnlyInTheGame) {
+  CheckOnly({4});
+  form.OnTimer2Tick();
+  foreground.title = u"Starbound";
+  form.OnTimer1Tick();
+  ASSERT_TRUE(keys.started);
+  const struct {
+    const char16_t* title;
+    bool typed;
+  } fronts[] = {{u"Chat", false}, {u"", false}, {u"starbound", false},
+                {u"my Starbound server", true}, {u"Chat", false}, {u"Starbound", true}};
+  for (const auto& front : fronts) {
+    SCOPED_TRACE(&front - fronts);
+    foreground.title = front.title;
+    sender.scripts.clear();
+    keys.KeyReleased(13);
+    EXPECT_EQ(sender.scripts.size(), front.typed ? 1u : 0u);
+  }
+  EXPECT_TRUE(keys.started) << "no watch tick ran in between";
 }
 
 // A modal box opened inside a tick dispatches the timers' messages; the
