@@ -12,9 +12,9 @@ import re
 
 from expected_window import (CHECK_IDS, COLOUR_NAMES, ID_COMMAND1, ID_COMMAND2, ID_LABEL5,
                              ID_TEXT1, WINDOW_CLASS, WINDOW_TITLE)
-from road_scenarios import MarkedGame
+from road_scenarios import MarkedGame, RoadDriver
 from waiting import wait_until
-from wine_harness import SessionError
+from wine_harness import SessionError, StandinGame
 
 MARKUP = re.compile(r"\^([^;^]*);")
 END_KEY = "equal"
@@ -243,7 +243,7 @@ def end_log(session, game, timeout=20.0):
     return game.received()[:-1]
 
 
-class WineRoadDriver:
+class WineRoadDriver(RoadDriver):
     """The driver of the road scenarios (tests/e2e_common/road_scenarios.py)
     under Wine: a Velmora.exe of the scenario's own, stand-in games, the
     real X keyboard; the end marker "=" typed into the game shows that all
@@ -262,7 +262,14 @@ class WineRoadDriver:
         return MarkedGame(self._start_game(title), END_CHAR)
 
     def front(self, game):
-        self.session.focus_hwnd(game.game.hwnd)
+        hwnd = game.game.hwnd
+        self.session.focus_hwnd(hwnd)
+        # Wine may call the window foreground before its edit control has
+        # the keyboard: keys typed then reach nothing.
+        wait_until(lambda: (lambda w: w.get("active_hwnd") == hwnd and
+                            w.get("focus_id") == StandinGame.EDIT_ID)(
+                                self.session.probe("window", "hwnd:%d" % hwnd)),
+                   20, "the keyboard focus in %r's edit control" % game.title)
         self.velmora.wait_ticks()
 
     def front_velmora(self):
@@ -274,20 +281,11 @@ class WineRoadDriver:
         # One xdotool run: the key follows the focus within milliseconds.
         self.session.xdotool("windowfocus", "--sync", window, "key", key)
 
-    def key(self, *keys):
-        self.session.key(*keys)
-
-    def type(self, text):
-        self.session.type_keys(text)
-
-    def key_down(self, key):
-        self.session.key_down(key)
-
-    def key_up(self, key):
-        self.session.key_up(key)
-
     def tool_typed(self):
         return None
+
+    def wait_tick(self):
+        self.velmora.wait_ticks()
 
     def settled_tool(self):
         self.velmora.wait_ticks()

@@ -663,6 +663,9 @@ class WineSession:
         """Presses and releases each X key name (Return, KP_Enter, ctrl+a...)."""
         self.xdotool("key", "--delay", delay_ms, "--", *keys)
 
+    press = key
+    type = type_keys
+
     def key_down(self, key):
         self.xdotool("keydown", "--", key)
 

@@ -20,6 +20,7 @@ the fixture `driver` (Velmora started beside its session):
     driver.tool_typed()       how many keys the tool has typed anywhere since
                               the driver started, where that can be seen
                               (None elsewhere)
+    driver.wait_tick()        returns once the tool's timers have ticked
     driver.settled_tool()     returns once the tool has handled every key
                               typed so far (with no game in front)
     driver.settled(game)      game.received() once every key typed so far
@@ -54,8 +55,11 @@ def enter_until_markup(keyboard, game, key="Return", timeout=30.0):
     def markup_arrived():
         keyboard.key(key)
         return wait_until_or_none(lambda: re.search(MARKUP, game.received()[start:]), 0.5)
-    wait_until(markup_arrived, timeout, "an Enter in %r to give a markup" % game.title,
-               interval=0)
+    try:
+        wait_until(markup_arrived, timeout, "an Enter in %r to give a markup" % game.title,
+                   interval=0)
+    except WaitTimeout as e:
+        raise WaitTimeout("%s; it got %r" % (e, game.received()[start:][-200:])) from None
     return game.received()
 
 
@@ -112,6 +116,14 @@ def enters_in_a_row_each_give_one_markup_of_several_colours(driver):
     driver.key(*["Return"] * 50)
     got = driver.settled(game)[start:]
     assert_one_markup_per_enter(driver, got, 50)
+    # The colour is drawn afresh at each tick of the picker: Enters with a
+    # tick between them (a burst can come between two ticks) differ.
+    start += len(got)
+    for _ in range(8):
+        driver.wait_tick()
+        driver.key("Return")
+    got = driver.settled(game)[start:]
+    assert_one_markup_per_enter(driver, got, 8)
     assert len(set(markup_names(got))) > 1, "every Enter got the same colour: %r" % got
 
 
@@ -342,6 +354,23 @@ def parametrize_scenarios(metafunc, *platforms):
             pytest.param(platform, run, id=run.__name__ if len(platforms) == 1
                          else "%s-%s" % (platform, run.__name__))
             for platform in platforms for run, runs_on in SCENARIOS if platform in runs_on])
+
+
+class RoadDriver:
+    """What every platform's driver does alike: real keys through its
+    session (press, type, key_down, key_up)."""
+
+    def key(self, *keys):
+        self.session.press(*keys)
+
+    def type(self, text):
+        self.session.type(text)
+
+    def key_down(self, key):
+        self.session.key_down(key)
+
+    def key_up(self, key):
+        self.session.key_up(key)
 
 
 class MarkedGame:

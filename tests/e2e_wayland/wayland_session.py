@@ -367,8 +367,8 @@ class WaylandRoadDriver(LinuxRoadDriver):
     """The road scenarios' driver in the Wayland session: keys come through
     the compositor, so every XTEST key press on the display is velmora's."""
 
-    def __init__(self, session):
-        super().__init__(session, "wayland")
+    def __init__(self, session, platform="wayland"):
+        super().__init__(session, platform)
         self._xtest = session.watch_xtest_keys()
 
     def tool_typed(self):

@@ -1,26 +1,9 @@
-import pytest
-
 import x11_session
+from linux_fixtures import linux_fixtures
 from road_scenarios import parametrize_scenarios
-from x11_session import LinuxRoadDriver, Session, Velmora
+from x11_session import LinuxRoadDriver, Session
 
-
-@pytest.fixture
-def session():
-    s = Session()
-    yield s
-    s.stop()
-
-
-@pytest.fixture
-def velmora(session):
-    return Velmora(session)
-
-
-@pytest.fixture
-def driver(session, platform):
-    """The road scenarios' driver: velmora on a display of the scenario's own."""
-    return LinuxRoadDriver(session, platform)
+session, velmora, driver = linux_fixtures(Session, LinuxRoadDriver)
 
 
 def pytest_generate_tests(metafunc):

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_common"))
 
 import expected_window  # noqa: E402  (the one independent table of the window)
-from road_scenarios import MarkedGame, enter_until_markup  # noqa: E402,F401
+from road_scenarios import MarkedGame, RoadDriver, enter_until_markup  # noqa: E402,F401
 from tool_process import ToolProcess  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
@@ -411,7 +411,7 @@ def px(twips, dpi):
     return expected_window.px(twips, dpi)
 
 
-class LinuxRoadDriver:
+class LinuxRoadDriver(RoadDriver):
     """The driver of the road scenarios (tests/e2e_common/road_scenarios.py)
     on an X display: velmora, game stand-ins (xterm for "x11-xterm"), keys
     through the session's keyboard; the tool's ticks and its having caught
@@ -447,20 +447,11 @@ class LinuxRoadDriver:
         if self.velmora.running():
             self.velmora.tool.wait_ticks()
 
-    def key(self, *keys):
-        self.session.press(*keys)
-
-    def type(self, text):
-        self.session.type(text)
-
-    def key_down(self, key):
-        self.session.key_down(key)
-
-    def key_up(self, key):
-        self.session.key_up(key)
-
     def tool_typed(self):
         return None
+
+    def wait_tick(self):
+        self._ticks()
 
     def settled_tool(self):
         if self.velmora.running():
