@@ -62,27 +62,14 @@ class GameWindowWatch {
   std::array<char16_t, kTitleBufferLength> ForegroundTitle{};
 
  private:
-  bool ForegroundTitleContains(std::u16string_view target_title);
   void CheckRightsOf(WindowId game_window);
 
   ForegroundPlatform& platform_;
   KeySource& keys_;
-  // How many leading units of ForegroundTitle the last read may have set;
-  // the rest is NUL. Clearing and comparing stop there: the whole buffer
-  // is eight cache lines that an idle tick would otherwise touch twice.
-  std::size_t title_in_use_ = 0;
   // The game windows whose rights were asked: each asked once, not on each
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.
   std::vector<WindowId> rights_checked_;
-  // The last title searched, for what, and the answer: the title mostly
-  // stays the same from tick to tick, and comparing it whole costs far less
-  // than searching it again.
-  bool searched_ = false;
-  std::array<char16_t, kTitleBufferLength> searched_title_{};
-  std::size_t searched_in_use_ = 0;
-  std::u16string searched_for_;
-  bool found_ = false;
 };
 
 // Whether the fragment lies wholly inside the buffer, compared exactly.

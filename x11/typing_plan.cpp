@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -36,19 +37,20 @@ bool IsLockKeysym(Keysym keysym) {
 
 bool IsLockKey(const KeyboardMap& map, int keycode) {
   if (Contains(map.modifiers[kLockIndex], keycode)) return true;
-  const std::vector<Keysym> row = map.Row(keycode);
-  return std::any_of(row.begin(), row.end(), IsLockKeysym);
+  for (const KeyGroup& group : map.At(keycode).groups) {
+    if (std::any_of(group.levels.begin(), group.levels.end(), IsLockKeysym)) return true;
+  }
+  return false;
 }
 
 bool IsKeypadKeysym(Keysym keysym) { return keysym >= 0xff80 && keysym <= 0xffbd; }
 
 bool IsSpare(const KeyboardMap& map, const KeyboardState& state, int keycode) {
-  const std::vector<Keysym> row = map.Row(keycode);
-  return std::all_of(row.begin(), row.end(), [](Keysym k) { return k == kNoSymbol; }) &&
-         !IsModifierKey(map, keycode) && !Contains(state.keys_down, keycode);
+  return map.At(keycode).Empty() && !IsModifierKey(map, keycode) &&
+         !Contains(state.keys_down, keycode);
 }
 
-// A key of the first group that gives the keysym unshifted or with Shift.
+// A key that gives the keysym in the effective group, unshifted or with Shift.
 struct KeyChoice {
   int keycode;
   bool shifted;
@@ -56,16 +58,18 @@ struct KeyChoice {
 
 std::optional<KeyChoice> FindExistingKey(const KeyboardMap& map, const KeyboardState& state,
                                          Keysym keysym, bool have_shift) {
-  // In another group the first group's keysyms are not what a key gives.
-  if (state.group != 0) return std::nullopt;
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
     if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
-    if (map.At(keycode, 0) == keysym) return KeyChoice{keycode, false};
+    if (map.At(keycode).At(state.group, 0) == keysym) return KeyChoice{keycode, false};
   }
   if (!have_shift || IsKeypadKeysym(keysym)) return std::nullopt;
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
     if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
-    if (map.At(keycode, 1) == keysym) return KeyChoice{keycode, true};
+    const Key& key = map.At(keycode);
+    const int shift_level = key.ShiftLevel(state.group);
+    if (shift_level > 0 && key.At(state.group, shift_level) == keysym) {
+      return KeyChoice{keycode, true};
+    }
   }
   return std::nullopt;
 }
@@ -77,9 +81,9 @@ TypingStep KeyStep(TypingStep::Kind kind, int keycode) {
   return step;
 }
 
-TypingStep BindStep(int keycode, std::vector<Keysym> row) {
+TypingStep BindStep(int keycode, Key key) {
   TypingStep step = KeyStep(TypingStep::Kind::kBind, keycode);
-  step.row = std::move(row);
+  step.key = std::move(key);
   return step;
 }
 
@@ -96,7 +100,7 @@ TypingStep LockStep(unsigned mask, bool locked) {
 std::vector<HeldBinding> StillHeld(const KeyboardMap& map, std::vector<HeldBinding> bindings) {
   bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
                                 [&map](const HeldBinding& b) {
-                                  return map.At(b.keycode, 0) != b.keysym;
+                                  return map.At(b.keycode).At(0, 0) != b.keysym;
                                 }),
                  bindings.end());
   return bindings;
@@ -104,16 +108,18 @@ std::vector<HeldBinding> StillHeld(const KeyboardMap& map, std::vector<HeldBindi
 
 struct HeldModifiers {
   std::vector<int> on_typing_device;  // released, then pressed again at the end
-  std::vector<int> elsewhere;         // pressed and released through XTEST
+  std::vector<int> elsewhere;         // pressed and released on the typing keyboard
 };
 
 HeldModifiers FindHeldModifiers(const KeyboardMap& map, const KeyboardState& state) {
   HeldModifiers held;
   for (int keycode : state.keys_down) {
     if (!IsModifierKey(map, keycode) || IsLockKey(map, keycode)) continue;
-    // A key held on another keyboard cannot be released through XTEST (the
-    // server ignores the release of a key its device does not hold); a
-    // press and release through XTEST lets go of it on the core keyboard.
+    // Typing goes on the keyboard the player's keys came from, so what the
+    // player holds is held there, and is pressed again after the markup. A
+    // key held on yet another keyboard cannot be released from this one (the
+    // server ignores the release of a key its device does not hold); a press
+    // and release here lets go of it on the core keyboard.
     if (Contains(state.keys_down_on_typing_device, keycode)) {
       held.on_typing_device.push_back(keycode);
     } else {
@@ -125,32 +131,49 @@ HeldModifiers FindHeldModifiers(const KeyboardMap& map, const KeyboardState& sta
 
 }  // namespace
 
-int KeyboardMap::max_keycode() const {
-  if (keysyms_per_keycode <= 0) return min_keycode - 1;
-  return min_keycode + static_cast<int>(keysyms.size()) / keysyms_per_keycode - 1;
+Keysym Key::At(int group, int level) const {
+  if (groups.empty() || group < 0 || level < 0) return kNoSymbol;
+  const KeyGroup& g = groups[static_cast<std::size_t>(group) % groups.size()];
+  return static_cast<std::size_t>(level) < g.levels.size()
+             ? g.levels[static_cast<std::size_t>(level)]
+             : kNoSymbol;
 }
 
-Keysym KeyboardMap::At(int keycode, int column) const {
-  if (keycode < min_keycode || keycode > max_keycode() || column < 0 ||
-      column >= keysyms_per_keycode) {
-    return kNoSymbol;
-  }
-  return keysyms[static_cast<std::size_t>((keycode - min_keycode) * keysyms_per_keycode + column)];
+int Key::ShiftLevel(int group) const {
+  if (groups.empty() || group < 0) return 0;
+  return groups[static_cast<std::size_t>(group) % groups.size()].shift_level;
 }
 
-std::vector<Keysym> KeyboardMap::Row(int keycode) const {
-  std::vector<Keysym> row;
-  for (int column = 0; column < keysyms_per_keycode; ++column) row.push_back(At(keycode, column));
-  return row;
+bool Key::Empty() const {
+  return std::all_of(groups.begin(), groups.end(), [](const KeyGroup& g) {
+    return std::all_of(g.levels.begin(), g.levels.end(),
+                       [](Keysym k) { return k == kNoSymbol; });
+  });
 }
 
-void KeyboardMap::SetRow(int keycode, const std::vector<Keysym>& row) {
+bool operator==(const KeyGroup& a, const KeyGroup& b) {
+  return a.type == b.type && a.shift_level == b.shift_level && a.levels == b.levels;
+}
+
+bool operator==(const Key& a, const Key& b) {
+  return a.groups == b.groups && a.out_of_range == b.out_of_range;
+}
+
+Key OneLevelKey(Keysym keysym) {
+  Key key;
+  key.groups.push_back(KeyGroup{kOneLevelType, 0, {keysym}});
+  return key;
+}
+
+const Key& KeyboardMap::At(int keycode) const {
+  static const Key kEmpty;
+  if (keycode < min_keycode || keycode > max_keycode()) return kEmpty;
+  return keys[static_cast<std::size_t>(keycode - min_keycode)];
+}
+
+void KeyboardMap::Set(int keycode, Key key) {
   if (keycode < min_keycode || keycode > max_keycode()) return;
-  for (int column = 0; column < keysyms_per_keycode; ++column) {
-    const auto c = static_cast<std::size_t>(column);
-    keysyms[static_cast<std::size_t>((keycode - min_keycode) * keysyms_per_keycode) + c] =
-        c < row.size() ? row[c] : kNoSymbol;
-  }
+  keys[static_cast<std::size_t>(keycode - min_keycode)] = std::move(key);
 }
 
 Keysym KeysymForCharacter(char16_t unit) {
@@ -198,8 +221,8 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       if (spares.empty()) return TypingPlan{false, {}, plan.bindings};
       const int keycode = spares.front();
       spares.erase(spares.begin());
-      plan.bindings.push_back({keycode, keysym, map.Row(keycode)});
-      binds.push_back(BindStep(keycode, {keysym}));
+      plan.bindings.push_back({keycode, keysym, map.At(keycode)});
+      binds.push_back(BindStep(keycode, OneLevelKey(keysym)));
       choice = KeyChoice{keycode, false};
     }
 
@@ -233,7 +256,7 @@ std::vector<TypingStep> PlanRestore(const KeyboardMap& map,
                                     const std::vector<HeldBinding>& bindings) {
   std::vector<TypingStep> steps;
   for (const HeldBinding& b : StillHeld(map, bindings)) {
-    steps.push_back(BindStep(b.keycode, b.original_row));
+    steps.push_back(BindStep(b.keycode, b.original));
   }
   return steps;
 }

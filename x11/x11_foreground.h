@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "game_watch.h"
-
-struct _XDisplay;
+#include "x11_connection.h"
 
 namespace velmora {
 
@@ -15,12 +14,8 @@ class KeptForeground;
 
 class X11Foreground : public ForegroundPlatform {
  public:
-  // Opens its own connection to $DISPLAY; without one there is never a
-  // foreground window.
-  X11Foreground();
-  // Takes over the connection (null: none). Nothing else may read its
-  // events: they are what keeps the answer current.
-  explicit X11Foreground(_XDisplay* display);
+  // Without an open connection there is never a foreground window.
+  explicit X11Foreground(X11Connection& x);
   ~X11Foreground() override;
   X11Foreground(const X11Foreground&) = delete;
   X11Foreground& operator=(const X11Foreground&) = delete;
@@ -33,21 +28,12 @@ class X11Foreground : public ForegroundPlatform {
   WindowId ForegroundWindow() override;
   int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
 
-  // The connection's socket, for an event loop to watch (-1: none).
-  int ConnectionFd() const;
-  // From now on the event loop calls ReadEvents whenever ConnectionFd is
-  // readable, so a call above looks only at the events Xlib already holds
-  // and makes no system call while nothing changes.
-  void WatchedByEventLoop() { watched_ = true; }
-  // Reads what the server already sent (no request), if anything.
-  void ReadEvents();
+  // An event of the program's X connection: what it says changed is looked
+  // up again on the next call above.
+  void OnEvent(const XEvent& event);
 
  private:
-  void DispatchEvents();
-
-  bool watched_ = false;
-
-  _XDisplay* display_ = nullptr;
+  Display* display_ = nullptr;
   std::unique_ptr<X11PropertySource> source_;
   std::unique_ptr<X11Listening> listening_;
   std::unique_ptr<KeptForeground> kept_;

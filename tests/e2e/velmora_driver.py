@@ -281,9 +281,6 @@ class WineRoadDriver(RoadDriver):
         # One xdotool run: the key follows the focus within milliseconds.
         self.session.xdotool("windowfocus", "--sync", window, "key", key)
 
-    def tool_typed(self):
-        return None
-
     def wait_tick(self):
         self.velmora.wait_ticks()
 

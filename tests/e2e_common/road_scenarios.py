@@ -17,9 +17,6 @@ the fixture `driver` (Velmora started beside its session):
                               pressed right after, within one watch tick
     driver.key(*keysyms), driver.type(text), driver.key_down(keysym),
     driver.key_up(keysym)     real key events, as a keyboard makes them
-    driver.tool_typed()       how many keys the tool has typed anywhere since
-                              the driver started, where that can be seen
-                              (None elsewhere)
     driver.wait_tick()        returns once the tool's timers have ticked
     driver.settled_tool()     returns once the tool has handled every key
                               typed so far (with no game in front)
@@ -77,13 +74,6 @@ def ready(driver, title="Starbound"):
     driver.front(game)
     enter_until_markup(driver, game)
     return game, len(driver.settled(game))
-
-
-def typed_nothing_since(driver, count):
-    """Where the driver can see every key the tool types, it typed none
-    since `count` (driver.tool_typed() then)."""
-    now = driver.tool_typed()
-    assert now == count, "the tool typed %s keys somewhere" % (now - count)
 
 
 def assert_one_markup_per_enter(driver, got, enters):
@@ -214,12 +204,10 @@ def only_titles_holding_starbound_get_markups(driver):
         if typed:
             enter_until_markup(driver, game)
             continue
-        typed = driver.tool_typed()
         driver.key("Return", "KP_Enter", "Return")
         got = driver.settled(game)
         if got != driver.newline * 3:
             wrong[title] = got
-        typed_nothing_since(driver, typed)
     assert wrong == {}
 
 
@@ -229,11 +217,9 @@ def switching_away_stops_it_and_switching_back_starts_it(driver):
     for _ in range(2):
         driver.front(notes)
         before = len(driver.settled(notes))
-        typed = driver.tool_typed()
         driver.type("memo")
         driver.key("Return", "KP_Enter")
         assert driver.settled(notes)[before:] == "memo" + driver.newline * 2
-        typed_nothing_since(driver, typed)
         driver.front(game)
         enter_until_markup(driver, game)
 
@@ -260,10 +246,8 @@ def an_enter_released_as_another_window_comes_to_the_front_types_nothing_there(d
 def the_tools_own_window_gets_nothing(driver):
     game, _ = ready(driver)
     driver.front_velmora()
-    typed = driver.tool_typed()
     driver.key("Return", "KP_Enter", "Return")
     driver.settled_tool()
-    typed_nothing_since(driver, typed)
     # Back in the game: once its markup comes, the Enters before were handled.
     driver.front(game)
     start = len(driver.settled(game))

@@ -1,10 +1,11 @@
-"""The keys velmora types go through the XTEST keyboard, whose map is its
-own. Where that map holds a layout with ^ only as a dead key (German) or
-with a plain ^ only on a third level (French), velmora binds a spare keycode
-to the caret: here with the layouts XWayland really holds, the markups
-arrive whole over several chat lines typed as a person types them, and the
-XTEST keyboard's map, read back from the server, is as it was before, after
-typing and whichever way velmora ends while it still holds the binding."""
+"""The keys velmora types go on the player's keyboard, as that keyboard
+types them. Where its map holds a layout with ^ only as a dead key (German)
+or with a plain ^ only on a third level (French), velmora binds a spare
+keycode to the caret: here with the layouts XWayland's seat keyboard really
+holds, the markups arrive whole over several chat lines typed as a person
+types them, and the keyboard's map, read back from the server, is as it was
+before, after typing and whichever way velmora ends while it still holds the
+binding."""
 
 import re
 import signal
@@ -25,20 +26,25 @@ LINES = ["gg wp %d" % n for n in range(1, 11)]
 
 
 def bound_caret(keymap):
-    """A key of the XTEST keyboard whose only symbol is the plain caret: the
-    binding velmora makes (neither layout has such a key of its own)."""
+    """A key whose only symbol is the plain caret: the binding velmora makes
+    (neither layout has such a key of its own)."""
     return re.search(r"key <[^>]+> \{\s*\[\s*asciicircum\s*\]\s*\};", keymap)
 
 
-class XTestLayout:
-    """A Wayland session whose XTEST keyboard holds `layout`, the map read
-    back before velmora started, and a game stand-in (xterm, a real third
-    party client) in front."""
+def seat_keyboard_id(session):
+    """XInput id of XWayland's seat keyboard, the player's keyboard."""
+    out = session.run(["xinput", "list", "--short"])
+    return int(re.search(r"xwayland-keyboard\S*\s+id=(\d+)", out).group(1))
+
+
+class PlayerLayout:
+    """A Wayland session whose keyboard holds `layout`, the seat keyboard's
+    map read back before velmora started, and a game stand-in (xterm, a real
+    third party client) in front."""
 
     def __init__(self, layout):
         self.session = WaylandSession(layout=layout)
-        self.device = self.session.xtest_keyboard_id()
-        self.session.set_device_layout(self.device, layout)
+        self.device = seat_keyboard_id(self.session)
         self.before = self.keymap()
         self.game = Game(self.session, "Starbound", kind="xterm")
         self.notes = Game(self.session, "Notes")
@@ -61,19 +67,22 @@ class XTestLayout:
         velmora = Velmora(self.session)
         self.bring_to_front(self.game)
 
-        # Bound while the game is in front, before any Enter: the first line
-        # already goes through a key every client knows. The compositor may
-        # give velmora's window the focus when it maps, after the game came
+        # Bound while the game is in front, once velmora has seen a key of
+        # the player's keyboard and before any Enter: the first line already
+        # goes through a key every client knows. The compositor may give
+        # velmora's window the focus when it maps, after the game came
         # forward; the game is then brought forward again.
         def bound_with_game_in_front():
             if self.session.active_window() != self.game.window:
                 self.bring_to_front(self.game)
+            self.session.type("g")
             return bound_caret(self.keymap())
-        wait_until(bound_with_game_in_front, 20, "the caret bound ahead of Enter")
+        wait_until(bound_with_game_in_front, 20, "the caret bound ahead of Enter", interval=0.5)
+        assert "\n" not in self.game.quiet_received(sentinel=SENTINEL)
         return velmora
 
     def wait_for_map_as_before(self, what):
-        wait_until(lambda: self.keymap() == self.before, 20, "the XTEST map as before " + what)
+        wait_until(lambda: self.keymap() == self.before, 20, "the keyboard's map as before " + what)
 
     def stop(self):
         self.session.stop()
@@ -81,7 +90,7 @@ class XTestLayout:
 
 @pytest.fixture(params=["de", "fr"], ids=["german", "french"])
 def xtest(request):
-    x = XTestLayout(request.param)
+    x = PlayerLayout(request.param)
     yield x
     x.stop()
 
@@ -100,7 +109,7 @@ def test_ten_chat_lines_each_get_their_whole_markup_and_the_map_is_put_back(xtes
         time.sleep(0.4 + 0.1 * (n % 4))  # a person reads before the next line
     received = xtest.game.settled(SENTINEL)[start:]
     markups = re.findall(MARKUP, received)
-    print("%s XTEST keyboard: %d chat lines, %d markups with their caret"
+    print("%s keyboard: %d chat lines, %d markups with their caret"
           % (session.keyboard.layout, len(LINES), len(markups)))
     pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in LINES)
     assert re.fullmatch(pattern, received), shown(received, 2000)
@@ -111,7 +120,7 @@ def test_ten_chat_lines_each_get_their_whole_markup_and_the_map_is_put_back(xtes
     # have been read.
     xtest.bring_to_front(xtest.notes)
     xtest.wait_for_map_as_before("once the game left the front")
-    print("%s XTEST keyboard: map as before after typing: %s"
+    print("%s keyboard: map as before after typing: %s"
           % (session.keyboard.layout, xtest.keymap() == xtest.before))
     # And with the game in front again, bound again for the next line.
     xtest.bring_to_front(xtest.game)
@@ -139,7 +148,7 @@ ENDINGS = [
 
 @pytest.mark.parametrize("end", ENDINGS)
 def test_ended_while_the_binding_is_kept_the_map_is_put_back(end):
-    xtest = XTestLayout("de")
+    xtest = PlayerLayout("de")
     try:
         velmora = xtest.start_velmora_with_game_in_front()
         start = len(xtest.game.received())

@@ -71,7 +71,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
 import x11_session  # noqa: E402
 from road_scenarios import wait_until_or_none  # noqa: E402
-from x11_session import BUILD, STANDIN_GAME, LinuxRoadDriver, Session, wait_until  # noqa: E402
+from x11_session import BUILD, STANDIN_GAME, Session, wait_until  # noqa: E402
 
 VIRTUAL_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "virtual_keyboard")
 
@@ -361,15 +361,3 @@ class XTestKeyWatch:
         with open(self.path, errors="replace") as f:
             text = f.read()
         return len(re.findall(r"\(%s\)\n\s+device: \d+ \(%d\)" % (kind, source), text))
-
-
-class WaylandRoadDriver(LinuxRoadDriver):
-    """The road scenarios' driver in the Wayland session: keys come through
-    the compositor, so every XTEST key press on the display is velmora's."""
-
-    def __init__(self, session, platform="wayland"):
-        super().__init__(session, platform)
-        self._xtest = session.watch_xtest_keys()
-
-    def tool_typed(self):
-        return self._xtest.typed()

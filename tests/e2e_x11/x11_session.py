@@ -447,9 +447,6 @@ class LinuxRoadDriver(RoadDriver):
         if self.velmora.running():
             self.velmora.tool.wait_ticks()
 
-    def tool_typed(self):
-        return None
-
     def wait_tick(self):
         self._ticks()
 

@@ -1,14 +1,13 @@
 #include "exit_signals.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-
-#include "readable_watch.h"
 
 namespace velmora {
 namespace {
@@ -20,10 +19,11 @@ volatile std::sig_atomic_t g_write_fd = -1;
 
 }  // namespace
 
-QuitOnExitSignals::QuitOnExitSignals(ReadableWatch& readable) : readable_(readable) {
+QuitOnExitSignals::QuitOnExitSignals() {
   if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_write_fd = fds_[1];
-  readable_.Add(fds_[0], [this] { TakeSignals(); });
+  notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { TakeSignals(); });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -37,7 +37,7 @@ QuitOnExitSignals::~QuitOnExitSignals() {
   // window is gone and has put the keyboard back already.
   for (int signal : kExitSignals) std::signal(signal, SIG_DFL);
   g_write_fd = -1;
-  readable_.Remove(fds_[0]);
+  notifier_.reset();
   close(fds_[0]);
   close(fds_[1]);
 }

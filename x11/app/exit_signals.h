@@ -3,16 +3,18 @@
 // destructor runs and the keyboard is left as it was found.
 #pragma once
 
-namespace velmora {
+#include <memory>
 
-class ReadableWatch;
+class QSocketNotifier;
+
+namespace velmora {
 
 class QuitOnExitSignals {
  public:
   // SIGTERM, SIGINT and SIGHUP from now on quit the application's event
-  // loops (the main one and any modal box's), which read them through
-  // readable. It must outlive this.
-  explicit QuitOnExitSignals(ReadableWatch& readable);
+  // loops (the main one and any modal box's). Make it after the
+  // QApplication.
+  QuitOnExitSignals();
   ~QuitOnExitSignals();
   QuitOnExitSignals(const QuitOnExitSignals&) = delete;
   QuitOnExitSignals& operator=(const QuitOnExitSignals&) = delete;
@@ -21,8 +23,8 @@ class QuitOnExitSignals {
   static void OnSignal(int signal);
   void TakeSignals();
 
-  ReadableWatch& readable_;
   int fds_[2] = {-1, -1};  // the self-pipe: the handler writes, the loop reads
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace velmora

@@ -102,14 +102,17 @@ void FormKeyListener::ShowFailureMessage() {
   box.exec();
 }
 
-Form1::Form1(int dpi, ReadableWatch& readable)
+Form1::Form1(X11Connection& x, int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dpi_(dpi),
-      listener_(*this, [this] { behaviour_.BeforeModalLoop(); }),
+      x_(x),
+      foreground_(x),
+      sender_(x),
+      listener_(x, sender_, *this, [this] { behaviour_.BeforeModalLoop(); }),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
-      readable_(readable) {
+      x_readable_(x.Fd(), QSocketNotifier::Read) {
   RegisterResources();
   banner_.load(QStringLiteral(":/velmora/banner.bmp"));
   setObjectName(QStringLiteral("Form1"));
@@ -125,24 +128,26 @@ Form1::Form1(int dpi, ReadableWatch& readable)
   CreateControls();
   text1_.Attach(Control(kIdText1));
   label5_.Attach(Control(kIdLabel5));
-  WatchConnections();
+  // The listener has no thread of its own: the connection is read here, on
+  // the window's thread, between the window's other events.
+  x_.AddHandler([this](XEvent& event) { OnXEvent(event); });
+  connect(&x_readable_, &QSocketNotifier::activated, this, [this] { x_.DispatchEvents(); });
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
 
   qt_timer1_.setInterval(kTickMs);
   qt_timer2_.setInterval(kTickMs);
   connect(&qt_timer1_, &QTimer::timeout, this, [this] { behaviour_.OnTimer1Tick(); });
   connect(&qt_timer2_, &QTimer::timeout, this, [this] { behaviour_.OnTimer2Tick(); });
-  missing_ = MissingX11Requirement();
-  if (missing_ == X11Requirement::kNone) AskForInputConsentNow();
-  behaviour_.StartTimers(missing_ == X11Requirement::kNone);
+  // What the X server lacks stays lacking: then the watch never runs, and
+  // the player is told once when the window is shown.
+  const bool complete = x_.Missing() == X11Requirement::kNone;
+  if (complete) AskForInputConsentNow(x_.display());
+  behaviour_.StartTimers(complete);
 }
 
 Form1::~Form1() {
   behaviour_.StopTimers();
   listener_.Stop();
-  readable_.Remove(listener_.ConnectionFd());
-  readable_.Remove(foreground_.ConnectionFd());
-  readable_.Remove(sender_.ConnectionFd());
 }
 
 void Form1::CreateControls() {
@@ -250,16 +255,10 @@ void Form1::SetTabOrder() {
   }
 }
 
-void Form1::WatchConnections() {
-  // The listener has no thread of its own: its X connection is read here,
-  // on the window's thread, between the window's other events.
-  readable_.Add(listener_.ConnectionFd(), [this] { listener_.DispatchPendingEvents(); });
-  if (readable_.Add(foreground_.ConnectionFd(), [this] { foreground_.ReadEvents(); })) {
-    foreground_.WatchedByEventLoop();
-  }
-  if (readable_.Add(sender_.ConnectionFd(), [this] { sender_.ReadEvents(); })) {
-    sender_.WatchedByEventLoop();
-  }
+void Form1::OnXEvent(XEvent& event) {
+  listener_.OnEvent(event);
+  foreground_.OnEvent(event);
+  sender_.OnEvent(event);
 }
 
 void Form1::ShowCentred() {
@@ -270,8 +269,8 @@ void Form1::ShowCentred() {
   }
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
-  if (missing_ != X11Requirement::kNone) {
-    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(missing_, this); });
+  if (x_.Missing() != X11Requirement::kNone) {
+    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(x_.Missing(), this); });
   }
 }
 
@@ -304,18 +303,17 @@ void Form1::OpenPage(const wchar_t* url) {
   QProcess::startDetached(QStringLiteral("xdg-open"), {FromWide(url)});
 }
 
-void Form1::AfterWatchTick(bool source_changed) {
-  // Installing or removing the listener waits for the server's answer, and
-  // Xlib may read key events off the socket meanwhile: the watch of the
-  // socket would not see those until the next key. A tick that left the listener
-  // as it was talked to nobody, so nothing can wait there.
-  if (source_changed) listener_.DispatchPendingEvents();
+void Form1::AfterWatchTick(bool /*source_changed*/) {
   sender_.OnWatchTick(listener_.Started());
+  // A tick that asked the server something (the listener installed or
+  // removed, a new foreground looked up, a key bound) waited for answers,
+  // and Xlib may have read events off the socket meanwhile, where the
+  // socket's notifier does not see them.
+  x_.DispatchQueuedEvents();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
   behaviour_.Close();
-  readable_.Remove(listener_.ConnectionFd());
   event->accept();
 }
 

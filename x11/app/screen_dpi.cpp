@@ -36,14 +36,11 @@ void LeaveScalingToTheWindow() {
   }
 }
 
-int XScreenDpi() {
-  Display* display = XOpenDisplay(nullptr);
+int XScreenDpi(Display* display) {
   if (!display) return kDefaultDpi;
   const int screen = DefaultScreen(display);
-  const int dpi = ChooseDpi(XGetDefault(display, "Xft", "dpi"), DisplayWidth(display, screen),
-                            DisplayWidthMM(display, screen));
-  XCloseDisplay(display);
-  return dpi;
+  return ChooseDpi(XGetDefault(display, "Xft", "dpi"), DisplayWidth(display, screen),
+                   DisplayWidthMM(display, screen));
 }
 
 }  // namespace velmora

@@ -105,13 +105,6 @@ void PutTheWindowOnTheXServer() {
   if (named.isEmpty() || named.startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-bool HasXDisplay() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
-}
-
 int ReportNoXDisplay(int argc, char** argv) {
   const Shortcoming& row = ShortcomingOf(X11Requirement::kNone);
   if (!CanReachWayland()) {
@@ -125,20 +118,10 @@ int ReportNoXDisplay(int argc, char** argv) {
   return 1;
 }
 
-X11Requirement MissingX11Requirement() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return X11Requirement::kNone;
-  const X11Requirement missing = FindMissingRequirement(display);
-  XCloseDisplay(display);
-  return missing;
-}
-
-void AskForInputConsentNow() {
-  Display* display = XOpenDisplay(nullptr);
+void AskForInputConsentNow(Display* display) {
   if (display == nullptr) return;
   XTestFakeRelativeMotionEvent(display, 0, 0, CurrentTime);
   XSync(display, False);
-  XCloseDisplay(display);
 }
 
 void ReportMissingRequirement(X11Requirement missing, QWidget* owner) {

@@ -2,7 +2,7 @@
 // what it tells the player when the session cannot give it.
 #pragma once
 
-#include "x11_requirements.h"
+#include "x11_connection.h"
 
 class QWidget;
 
@@ -12,17 +12,10 @@ namespace velmora {
 // (through XWayland); see the definition for why. Call before QApplication.
 void PutTheWindowOnTheXServer();
 
-// Whether $DISPLAY names an X server that lets us in.
-bool HasXDisplay();
-
 // With no X display Velmora cannot work: says so on standard error and, when
 // the session is a Wayland one without XWayland, in a message box shown
 // through the compositor. Returns the program's exit code.
 int ReportNoXDisplay(int argc, char** argv);
-
-// The requirement the X server lacks (kNone when it has them all), asked on
-// a connection of its own; kNone without a display.
-X11Requirement MissingX11Requirement();
 
 // Makes one XTEST input that changes nothing (the pointer moved by 0, 0).
 // Where XWayland hands XTEST to the input-emulation portal (GNOME, KDE
@@ -30,7 +23,7 @@ X11Requirement MissingX11Requirement();
 // answered: this makes that question come as Velmora starts, beside its
 // window, not on the first Enter in the game, where the markup would wait
 // behind it. Elsewhere it is a no-op.
-void AskForInputConsentNow();
+void AskForInputConsentNow(Display* display);
 
 // Says what is missing on standard error and in a modal box over `owner`.
 void ReportMissingRequirement(X11Requirement missing, QWidget* owner);

@@ -20,8 +20,7 @@ std::string SingleCopySelectionName() {
   return "_VELMORA_ONE_COPY_U" + std::to_string(getuid());
 }
 
-SingleCopy::SingleCopy() {
-  display_ = XOpenDisplay(nullptr);
+SingleCopy::SingleCopy(Display* display) : display_(display) {
   if (!display_) {
     SayOnStandardError("cannot open the X display, so cannot tell whether another copy is running");
     return;
@@ -39,7 +38,11 @@ SingleCopy::SingleCopy() {
 }
 
 SingleCopy::~SingleCopy() {
-  if (display_) XCloseDisplay(display_);  // the selection goes with the window
+  // The selection goes with the window.
+  if (display_ && window_) {
+    XDestroyWindow(display_, window_);
+    XFlush(display_);
+  }
 }
 
 bool SingleCopy::BecomeOwnerUnlessOwned() {
@@ -79,21 +82,12 @@ bool SingleCopy::AskRunningCopyToComeForward() {
   return !failed;
 }
 
-int SingleCopy::RequestFd() const { return window_ ? ConnectionNumber(display_) : -1; }
-
-bool SingleCopy::TakeRequests() {
-  bool come_forward = false;
-  while (window_ && XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    if (event.type == ClientMessage && event.xclient.message_type == come_forward_) {
-      come_forward = true;
-    } else if (event.type == SelectionClear) {
-      SayOnStandardError(
-          "another program took the one-copy selection; a second copy may now start");
-    }
+bool SingleCopy::IsComeForwardRequest(const XEvent& event) const {
+  if (!window_ || event.xany.window != window_) return false;
+  if (event.type == SelectionClear) {
+    SayOnStandardError("another program took the one-copy selection; a second copy may now start");
   }
-  return come_forward;
+  return event.type == ClientMessage && event.xclient.message_type == come_forward_;
 }
 
 }  // namespace velmora

@@ -12,15 +12,16 @@
 #include <string>
 
 typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
 
 namespace velmora {
 
 class SingleCopy {
  public:
-  // Tries to become the one running copy. When the meeting point cannot be
-  // set up (no X display), says so on standard error and lets the program
-  // run as if it were the first.
-  SingleCopy();
+  // Tries to become the one running copy, on the program's X connection.
+  // Without one (null), says so on standard error and lets the program run
+  // as if it were the first.
+  explicit SingleCopy(Display* display);
   ~SingleCopy();
   SingleCopy(const SingleCopy&) = delete;
   SingleCopy& operator=(const SingleCopy&) = delete;
@@ -32,11 +33,9 @@ class SingleCopy {
   // reached.
   bool AskRunningCopyToComeForward();
 
-  // In the running copy: a descriptor that turns readable when a later copy
-  // may have asked (-1 if there is no meeting point); TakeRequests reads
-  // what arrived and says whether the window should come forward.
-  int RequestFd() const;
-  bool TakeRequests();
+  // In the running copy, for each event of the connection: whether it is a
+  // later copy asking for the window to come forward.
+  bool IsComeForwardRequest(const XEvent& event) const;
 
  private:
   bool BecomeOwnerUnlessOwned();

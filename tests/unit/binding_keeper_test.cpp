@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binding_keeper.h"
+#include "injector.h"
+#include "keyboard_fakes.h"
+#include "keystroke_script.h"
+#include "palette.h"
+
+namespace velmora {
+namespace {
+
+// The keeper's keyboard over a FakeServer: binds land in the map when the
+// keyboard accepts them, and it can be told to refuse binds or put-backs.
+class FakeTypingKeyboard final : public TypingKeyboard {
+ public:
+  explicit FakeTypingKeyboard(const KeyboardMap& map) : server(map, {}) {}
+
+  bool Read(KeyboardMap& map, KeyboardState& state) override {
+    ++reads;
+    map = server.map();
+    state = server.State();
+    return true;
+  }
+  bool BindAndAnnounce(const std::vector<TypingStep>& binds) override {
+    for (const TypingStep& step : binds) {
+      if (step.kind != TypingStep::Kind::kBind) faults.push_back("a key sent before announced");
+      ++binds_tried;
+    }
+    if (refuse_binds) return false;
+    for (const TypingStep& step : binds) bound.insert(step.keycode);
+    server.Run(binds);
+    return true;
+  }
+  void Type(const std::vector<TypingStep>& steps) override {
+    for (const TypingStep& step : steps) {
+      if (step.kind == TypingStep::Kind::kBind) faults.push_back("bound while typing");
+    }
+    server.Run(steps);
+  }
+  bool PutBack(const HeldBinding& binding) override {
+    if (refused_put_backs > 0) {
+      --refused_put_backs;
+      return false;
+    }
+    if (bound.erase(binding.keycode) == 0) {
+      faults.push_back("put back a key it never bound");
+      return false;
+    }
+    TypingStep step;
+    step.kind = TypingStep::Kind::kBind;
+    step.keycode = binding.keycode;
+    step.key = binding.original;
+    server.Run({step});
+    return true;
+  }
+
+  FakeServer server;
+  std::set<int> bound;
+  std::vector<std::string> faults;
+  int reads = 0;
+  int binds_tried = 0;
+  bool refuse_binds = false;
+  int refused_put_backs = 0;
+};
+
+using Clock = BindingKeeper::Clock;
+using std::chrono::milliseconds;
+
+// Ten chat lines, one for each of the first ten colours: what a player
+// sends in a few minutes.
+std::u32string TypeTenLines(BindingKeeper& keeper, Clock::time_point& now) {
+  std::u32string expected;
+  for (std::size_t i = 0; i < 10; ++i) {
+    now += std::chrono::seconds(3);
+    keeper.Tick(true, now);
+    EXPECT_EQ(keeper.Type(CharsOf(MarkupScript(kPalette[i].markup)), now),
+              BindingKeeper::Typed::kTyped)
+        << i;
+    expected += U"^" + U32(CharsOf(kPalette[i].markup)) + U";";
+  }
+  return expected;
+}
+
+TEST(BindingKeeper, BindsWhatTheLayoutLacksBeforeTheFirstLineAndPutsItBackAfter) {
+  for (const Layout& layout : Layouts()) {
+    FakeTypingKeyboard keyboard(layout.map);
+    BindingKeeper keeper(keyboard);
+    keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+    Clock::time_point now{};
+    keeper.Tick(true, now);
+    // The caret is a dead key on fr and de: one spare keycode, bound before
+    // any Enter; on us nothing.
+    const std::size_t lacking = std::string(layout.name) == "us" ? 0 : 1;
+    EXPECT_EQ(keeper.bindings().size(), lacking) << layout.name;
+    const int reads_after_first_tick = keyboard.reads;
+
+    const std::u32string expected = TypeTenLines(keeper, now);
+    EXPECT_EQ(keyboard.server.typed, expected) << layout.name;
+    EXPECT_EQ(keyboard.binds_tried, static_cast<int>(lacking)) << layout.name;
+    // Ticks in front cost no request once the keys are ready; each line
+    // reads the map once.
+    EXPECT_EQ(keyboard.reads, reads_after_first_tick + 10) << layout.name;
+
+    keeper.Tick(false, now + milliseconds(600));
+    EXPECT_TRUE(keeper.bindings().empty()) << layout.name;
+    EXPECT_TRUE(keyboard.server.map().keys == layout.map.keys) << layout.name;
+    EXPECT_EQ(keyboard.server.faults, std::vector<std::string>()) << layout.name;
+    EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << layout.name;
+  }
+}
+
+TEST(BindingKeeper, KeepsBindingsWhileTheGameIsInFrontAndUntilSettledAfter) {
+  FakeTypingKeyboard keyboard(GermanMap());
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  const Clock::time_point start{};
+  keeper.Tick(true, start);
+  keeper.Tick(true, start + std::chrono::seconds(60));
+  ASSERT_EQ(keeper.bindings().size(), 1u);
+  // The game left the front: a key typed just before may still be on its
+  // way to the game, which looks it up when it gets to it.
+  const Clock::time_point left = start + std::chrono::seconds(60);
+  keeper.Tick(false, left + milliseconds(100));
+  keeper.Tick(false, left + milliseconds(400));
+  EXPECT_EQ(keeper.bindings().size(), 1u);
+  keeper.Tick(false, left + BindingKeeper::kSettleTime);
+  EXPECT_TRUE(keeper.bindings().empty());
+  EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys);
+
+  // Back in front: bound again, ahead of the next line.
+  keeper.Tick(true, left + std::chrono::seconds(5));
+  EXPECT_EQ(keeper.bindings().size(), 1u);
+}
+
+TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
+  struct Case {
+    const char* what;
+    bool keep_ready;  // bound ahead (refused), then on the spot (refused)
+  };
+  for (const Case& c : {Case{"bound on the spot", false}, Case{"bound ahead", true}}) {
+    FakeTypingKeyboard keyboard(GermanMap());
+    BindingKeeper keeper(keyboard);
+    if (c.keep_ready) keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+    keyboard.refuse_binds = true;
+    Clock::time_point now{};
+    keeper.Tick(true, now);
+    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kBindRefused)
+        << c.what;
+    EXPECT_EQ(keyboard.server.typed, U"") << c.what;  // not "red;"
+
+    keyboard.refuse_binds = false;
+    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped) << c.what;
+    EXPECT_EQ(keyboard.server.typed, U"^red;") << c.what;
+    keeper.Tick(false, now + std::chrono::seconds(1));
+    EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys) << c.what;
+    EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << c.what;
+  }
+}
+
+TEST(BindingKeeper, AFailedPutBackIsKeptAndTriedAgainUntilItWorks) {
+  FakeTypingKeyboard keyboard(GermanMap());
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  Clock::time_point now{};
+  keeper.Tick(true, now);
+  keyboard.refused_put_backs = 2;
+  EXPECT_FALSE(keeper.PutBackAll());
+  EXPECT_EQ(keeper.bindings().size(), 1u);
+  now += std::chrono::seconds(1);
+  keeper.Tick(false, now);  // refused again
+  EXPECT_EQ(keeper.bindings().size(), 1u);
+  EXPECT_FALSE(keyboard.server.map().keys == GermanMap().keys);
+  keeper.Tick(false, now + milliseconds(100));
+  EXPECT_TRUE(keeper.bindings().empty());
+  EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys);
+  EXPECT_EQ(keyboard.faults, std::vector<std::string>());
+}
+
+TEST(BindingKeeper, AKeySomeoneElseReboundIsLeftToThemAndTheCaretBoundAgain) {
+  FakeTypingKeyboard keyboard(GermanMap());
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  Clock::time_point now{};
+  keeper.Tick(true, now);
+  ASSERT_EQ(keeper.bindings().size(), 1u);
+  const int first = keeper.bindings()[0].keycode;
+  TypingStep euro;  // another tool binds the euro sign over it
+  euro.kind = TypingStep::Kind::kBind;
+  euro.keycode = first;
+  euro.key = OneLevelKey(0x20ac);
+  keyboard.server.Run({euro});
+  keeper.MapChangedElsewhere();
+  keeper.Tick(true, now);
+  ASSERT_EQ(keeper.bindings().size(), 1u);
+  EXPECT_NE(keeper.bindings()[0].keycode, first);
+  EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
+  EXPECT_EQ(keyboard.server.typed, U"^red;");
+
+  keeper.Tick(false, now + std::chrono::seconds(1));
+  EXPECT_EQ(keyboard.server.map().At(first).At(0, 0), 0x20acu);
+  KeyboardMap expected = GermanMap();
+  expected.Set(first, OneLevelKey(0x20ac));
+  EXPECT_TRUE(keyboard.server.map().keys == expected.keys);
+}
+
+}  // namespace
+}  // namespace velmora
