@@ -78,7 +78,7 @@ class PlayerLayout:
             self.session.type("g")
             return bound_caret(self.keymap())
         wait_until(bound_with_game_in_front, 20, "the caret bound ahead of Enter", interval=0.5)
-        assert "\n" not in self.game.quiet_received(sentinel=SENTINEL)
+        assert "\n" not in self.game.settled(SENTINEL)
         return velmora
 
     def wait_for_map_as_before(self, what):
@@ -102,7 +102,7 @@ def test_ten_chat_lines_each_get_their_whole_markup_and_the_map_is_put_back(xtes
     velmora = xtest.start_velmora_with_game_in_front()
     session = xtest.session
     session.keyboard.pace(40)
-    start = len(xtest.game.received())
+    start = len(xtest.game.received().replace(SENTINEL, ""))
     for n, line in enumerate(LINES):
         session.type(line)
         session.key("Return")
