@@ -29,7 +29,7 @@ function(velmora_win_exe target)
     # so no time stamp and no build folder may end up in the file.
     target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
     # A release carries no debugging records: Wine reads the whole image
-    # into private memory, where they would cost a quarter of a MiB.
+    # into private memory, where they would only take room.
     target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
   endif()
   if(MSVC)

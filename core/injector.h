@@ -5,20 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "keystroke_sender.h"
 #include "picker.h"
 
 namespace velmora {
 
 inline constexpr std::int32_t kVkReturn = 13;
-
-// Types a keystroke script into the window with the keyboard focus.
-class KeystrokeSender {
- public:
-  virtual ~KeystrokeSender() = default;
-  // With wait false, returns without waiting for the keystrokes to be
-  // processed.
-  virtual void SendKeys(const std::string& script, bool wait) = 0;
-};
 
 // "{^}" + pick + "{;}": the braces keep ^ from being read as Ctrl.
 std::string MarkupScript(std::string_view pick);

@@ -36,10 +36,8 @@ class ForegroundPlatform {
   // Whether the window's process has higher rights than this program's
   // (on Windows a higher integrity level, as a game started as
   // administrator). Platforms with no such barrier between programs keep
-  // these defaults: never, and so no message.
+  // this default: never.
   virtual bool RunsWithHigherRights(WindowId /*window*/) { return false; }
-  // The modal kHigherRightsMessageText box; returns when it is closed.
-  virtual void ShowHigherRightsMessage() {}
 };
 
 class GameWindowWatch {
@@ -51,8 +49,13 @@ class GameWindowWatch {
   // Starts or stops the key source (on Windows SystemHook's StartKeyHook or
   // StopKeyHook), and starts anew a source that looks lost. The first
   // time a game window is in front, asks whether its process has higher
-  // rights, and says so once for that window.
+  // rights.
   void Tick(std::u16string_view target_title);
+
+  // Whether a game window with higher rights than the tool's came to the
+  // front since the last call: the window then tells the user
+  // (kHigherRightsMessageText), once for each game window.
+  bool TakeHigherRights();
 
   // Whether the window in front now has the fragment in its title, asked
   // of the platform afresh; the tick's fields are left alone.
@@ -70,6 +73,7 @@ class GameWindowWatch {
   // tick, and told about once. A player has one game window at a time, and
   // a few over a session.
   std::vector<WindowId> rights_checked_;
+  bool higher_rights_ = false;
 };
 
 // Whether the fragment lies wholly inside the buffer, compared exactly.

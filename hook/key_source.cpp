@@ -19,6 +19,12 @@ bool KeySource::LooksLost() {
   return static_cast<std::int32_t>(system_time - seen_time_) > kLostSourceSlackMs;
 }
 
+bool KeySource::TakeFailure() {
+  const bool failed = failed_;
+  failed_ = false;
+  return failed;
+}
+
 void KeySource::JustStarted() {
   // Keys typed before the source existed are not the source's to have seen.
   seen_time_ = LastKeyboardInputTime();

@@ -24,11 +24,11 @@ class KeySource {
   virtual ~KeySource() = default;
 
   // Starts reporting key releases; nothing when already started. A source
-  // that cannot start tells the user itself and stays stopped, so the next
-  // watch tick tries again.
+  // that cannot start stays stopped, so the next watch tick tries again,
+  // and says so through TakeFailure.
   virtual void Start() = 0;
-  // Stops reporting; nothing when stopped. A failure is told to the user,
-  // and the source counts as stopped all the same.
+  // Stops reporting; nothing when stopped. A failure is said through
+  // TakeFailure, and the source counts as stopped all the same.
   virtual void Stop() = 0;
   virtual bool Started() const = 0;
   // Lets go of a source the system dropped, without a word, so that Start
@@ -47,6 +47,10 @@ class KeySource {
   // over.
   bool LooksLost();
 
+  // Whether a start or stop failed since the last call: the window then
+  // tells the user (kFailureMessageText). A source never shows anything.
+  bool TakeFailure();
+
   // Where the key releases go; null for nowhere.
   void ReportTo(KeyUpTarget* target) { target_ = target; }
 
@@ -56,10 +60,13 @@ class KeySource {
   void JustStarted();
   void KeySeen(std::uint32_t time);
   void KeyReleased(std::int32_t virtual_key);
+  // A start or stop failed.
+  void Failed() { failed_ = true; }
 
  private:
   std::uint32_t seen_time_ = 0;
   bool seen_any_ = false;
+  bool failed_ = false;
   KeyUpTarget* target_ = nullptr;
 };
 

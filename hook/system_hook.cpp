@@ -28,7 +28,7 @@ void StartKeyHook() {
   HookHandle = g_platform->InstallKeyboardHook();
   // Left at 0, so the next watch tick tries again.
   if (HookHandle == 0) {
-    g_platform->ShowFailureMessage();
+    if (g_source != nullptr) g_source->Failed();
     return;
   }
   if (g_source != nullptr) g_source->JustStarted();
@@ -43,7 +43,7 @@ void StopKeyHook() {
   HookHandle = 0;
   // A hook the system already removed on its own is what we wanted: nothing
   // to report, and certainly no reason to restart the computer.
-  if (result == RemoveResult::kFailed) g_platform->ShowFailureMessage();
+  if (result == RemoveResult::kFailed && g_source != nullptr) g_source->Failed();
 }
 
 void ForgetLostHook() {

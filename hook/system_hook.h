@@ -46,9 +46,6 @@ class HookPlatform {
   virtual std::uint32_t LastKeyboardInputTime() = 0;
   virtual std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                                      std::intptr_t lParam) = 0;
-  // The modal kFailureMessageText box (OK only, no icon, titled with the
-  // program's name); returns when it is closed.
-  virtual void ShowFailureMessage() = 0;
 };
 
 namespace SystemHook {
@@ -56,7 +53,8 @@ namespace SystemHook {
 extern HookId HookHandle;
 
 // Binds the module to its platform and to the key source that reports what
-// the hook sees. Either may be null to detach.
+// the hook sees and when installing or removing it failed. Either may be
+// null to detach.
 void Attach(HookPlatform* platform, KeySource* source);
 
 void StartKeyHook();

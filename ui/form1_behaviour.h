@@ -1,6 +1,7 @@
 // What the main window Form1 does, written once: its load handler, the two
-// ticks, key_up, the buttons and links, the help message and the close. Each
-// platform's window draws the controls and implements Form1View over them.
+// ticks, key_up, the buttons and links, every message box it shows and the
+// close. Each platform's window draws the controls and implements Form1View
+// over them.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,16 @@
 
 namespace velmora {
 
+enum class MessageIcon { kNone, kInformation, kWarning };
+
 // The window's controls and services as its behaviour reaches them.
 class Form1View : public CheckStates {
  public:
   // Sets the value of Check1(index) (kChecked or kUnchecked).
   virtual void SetCheckValue(int index, int value) = 0;
-  // The modal information box with an OK button; returns when it is closed.
-  virtual void ShowHelpMessage(const std::wstring& text, const wchar_t* title) = 0;
+  // A modal message box with an OK button, owned by the window; returns
+  // when it is closed.
+  virtual void ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) = 0;
   // Opens the page in the user's browser without waiting; a failure is silent.
   virtual void OpenPage(const wchar_t* url) = 0;
   // After each watch tick, inside it: source_changed tells whether the tick
@@ -66,13 +70,10 @@ class Form1Behaviour final : public KeyUpTarget {
   void CheckNone();
   void ShowHelp();
 
-  // Called before any modal loop of the window starts dispatching messages.
-  void BeforeModalLoop();
-
-  // The window closes: the timers first, then the unload handler stops the
-  // key source. No tick runs afterwards.
+  // The window closes, its one way out: the timers first, then the unload
+  // handler stops the key source (and says so when that fails). No tick
+  // runs afterwards.
   void Close();
-  void StopTimers();
 
   // A released key, from the key source. An Enter types the markup only
   // while the window in front still has TargetTitle in its title.
@@ -82,6 +83,9 @@ class Form1Behaviour final : public KeyUpTarget {
 
  private:
   void SetAllChecks(int value);
+  // A box shown from inside a tick keeps that tick's timer off while it is
+  // up, so no second tick can open another behind it.
+  void ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon);
 
   Form1View& view_;
   KeySource& keys_;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "palette.h"
+
 namespace velmora {
 
 enum class ControlKind { kFrame, kButton, kCheckBox, kPicture, kLinkLabel, kTextBox, kLabel };
@@ -43,6 +45,10 @@ inline constexpr int kFormClientWidthTwips = 5640;
 inline constexpr int kFormClientHeightTwips = 4920;
 inline constexpr int kSysColorActiveBorder = 10;
 inline constexpr wchar_t kFormCaption[] = L"Velmora";
+
+// The link labels' text colour (blue) and font size; their face is 宋体.
+inline constexpr Rgb kLinkColour{0x00, 0x00, 0xFF};
+inline constexpr int kLinkFontPoints = 9;
 
 // The table with the colour check boxes expanded from the palette.
 const std::vector<ControlRow>& FormControls();

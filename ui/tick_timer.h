@@ -3,6 +3,9 @@
 
 namespace velmora {
 
+// Timer1 and Timer2 each tick this often.
+inline constexpr int kTickMs = 100;
+
 // The window system's timer behind a TickTimer.
 class TimerSwitch {
  public:
@@ -14,9 +17,9 @@ class TimerSwitch {
 // Each tick switches its timer off at the start and on again at the end, so a
 // tick never runs inside the previous one. The ticks never yield to the
 // message loop except through a modal loop (a message box), so the timer is
-// switched off in the window system only then: every other tick would pay two
-// calls into the window system (two server round trips under Wine, more than
-// the idle tick itself) for a switch nobody could observe.
+// switched off in the window system only then: at any other time nobody
+// could tell the switch happened, and each tick would call into the window
+// system twice for it.
 class TickTimer {
  public:
   explicit TickTimer(TimerSwitch& timer) : timer_(timer) {}

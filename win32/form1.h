@@ -4,10 +4,9 @@
 
 #include <windows.h>
 
-#include <array>
-#include <map>
 #include <string>
 
+#include "control_map.h"
 #include "form1_behaviour.h"
 #include "layout.h"
 #include "palette.h"
@@ -60,7 +59,6 @@ class Form1 final : private Form1View {
   void OnDpiChanged(int dpi, const RECT& suggested);
   void OnInput();
   void OnClose();
-  void OnDestroy();
 
   void CreateControls();
   void CreateFonts();
@@ -78,18 +76,12 @@ class Form1 final : private Form1View {
   // Form1View
   int CheckValue(int index) const override;
   void SetCheckValue(int index, int value) override;
-  void ShowHelpMessage(const std::wstring& text, const wchar_t* title) override;
+  void ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) override;
   void OpenPage(const wchar_t* url) override;
-  static LRESULT CALLBACK CheckBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
-                                       UINT_PTR index, DWORD_PTR form);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  std::map<int, HWND> controls_;
-  // What each check box holds, read back after every message the box
-  // handles: its state changes nowhere else, so the picker reads it here
-  // rather than sending 19 messages ten times a second.
-  std::array<int, kColourCount> check_values_{};
+  ControlMap<HWND> controls_;
   HWND saved_focus_ = nullptr;
   int dpi_ = 96;
   HFONT font_ = nullptr;

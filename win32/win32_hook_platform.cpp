@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "layout.h"
-
 namespace velmora {
 namespace {
 
@@ -90,11 +88,6 @@ std::intptr_t Win32HookPlatform::CallNextHook(HookId hook, int nCode, std::uintp
                                                    static_cast<LPARAM>(lParam)));
 }
 
-void Win32HookPlatform::ShowFailureMessage() {
-  if (before_message_) before_message_();
-  MessageBoxW(owner_, kFailureMessageText, kFormCaption, MB_OK);
-}
-
 WindowId Win32HookPlatform::ForegroundWindow() {
   return reinterpret_cast<WindowId>(::GetForegroundWindow());
 }
@@ -120,11 +113,6 @@ bool Win32HookPlatform::RunsWithHigherRights(WindowId window) {
   DWORD ours = 0;
   bool own_denied = false;
   return known && IntegrityLevel(GetCurrentProcess(), ours, own_denied) && theirs > ours;
-}
-
-void Win32HookPlatform::ShowHigherRightsMessage() {
-  if (before_message_) before_message_();
-  MessageBoxW(owner_, kHigherRightsMessageText, kFormCaption, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace velmora

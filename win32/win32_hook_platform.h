@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <utility>
-
 #include "game_watch.h"
 #include "system_hook.h"
 
@@ -14,15 +11,9 @@ namespace velmora {
 
 class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
  public:
-  // owner: the window the failure message is modal to; may be null until the
-  // main window exists.
-  explicit Win32HookPlatform(HWND owner = nullptr) : owner_(owner) {}
-
-  // before_message runs before the failure message's modal loop starts.
-  void SetOwner(HWND owner, std::function<void()> before_message = nullptr) {
-    owner_ = owner;
-    before_message_ = std::move(before_message);
-  }
+  // owner: the window that gets the raw input while the hook is in; set
+  // once the main window exists.
+  void SetOwner(HWND owner) { owner_ = owner; }
 
   // Called for each WM_INPUT with its message time.
   void NoteKeyboardInput(DWORD time) { last_input_time_ = time; }
@@ -37,16 +28,13 @@ class Win32HookPlatform final : public HookPlatform, public ForegroundPlatform {
   std::uint32_t LastKeyboardInputTime() override { return last_input_time_; }
   std::intptr_t CallNextHook(HookId hook, int nCode, std::uintptr_t wParam,
                              std::intptr_t lParam) override;
-  void ShowFailureMessage() override;
 
   WindowId ForegroundWindow() override;
   int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
   bool RunsWithHigherRights(WindowId window) override;
-  void ShowHigherRightsMessage() override;
 
  private:
-  HWND owner_;
-  std::function<void()> before_message_;
+  HWND owner_ = nullptr;
   std::uint32_t last_input_time_ = 0;
 };
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "injector.h"
+#include "keystroke_sender.h"
 
 namespace velmora {
 

@@ -55,3 +55,52 @@ def test_keys_come_as_raw_input_only_while_the_hook_is_in(wine, fresh_velmora, s
     assert road.log(game) == ""
     road.front("Notes")
     assert road.log(notes) == "memo"
+
+
+def message_box(wine, what):
+    return wine.wait_until(lambda: (lambda m: m if m.get("found") else None)(
+        wine.probe("msgbox")), 20, what=what)
+
+
+def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_velmora,
+                                                                   start_game, road):
+    # The system refuses every keyboard hook (as some security software
+    # does): the player reads the failure message, one box at a time, again
+    # after each dismissal while the game is in front, and none elsewhere.
+    velmora = fresh_velmora()
+    answer = wine.probe("refuse-hooks", "hwnd:%d" % velmora.hwnd)
+    assert answer.get("refused"), answer
+    notes = start_game("Notes")
+    game = start_game(GAME_TITLE)
+    for _ in range(2):
+        wine.focus(GAME_TITLE)
+        box = message_box(wine, "the failure message")
+        assert box["pid"] == velmora.window()["pid"]
+        assert box["owner"] == velmora.hwnd
+        assert box["title"] == "Velmora"
+        assert box["texts"] == ["处理失败，请重新开启或重启电脑！"]
+        assert [(b["id"], b["text"]) for b in box["buttons"]] == [(1, "OK")]
+        assert wine.probe("msgbox-icon")["icon"] == "none"
+        # The picker goes on behind the box; the watch does not, so no
+        # second box stacks up.
+        wait_picks(wine, velmora, 3)
+        assert wine.probe("msgbox")["count"] == 1
+        assert wine.probe("msgbox-press-ok")["pressed"]
+        wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
+                        what="the failure message to close")
+
+    # When a box closes, Wine may give the game the front again, and a tick
+    # before Notes comes to the front rightly tells once more.
+    for _ in range(3):
+        wine.focus("Notes")
+        if not wine.probe("msgbox")["found"]:
+            break
+        wine.probe("msgbox-press-ok")
+        wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
+                        what="the failure message to close")
+    wine.focus("Notes")
+    wait_picks(wine, velmora, 3)
+    assert not wine.probe("msgbox")["found"], "a failure message with Notes in front"
+    wine.key("Return")
+    assert road.log(notes) == "\r"
+    assert game.received() == ""

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "injector.h"
+#include "keystroke_sender.h"
 #include "palette.h"
 #include "picker.h"
 #include "random_source.h"

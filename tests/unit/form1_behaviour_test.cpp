@@ -34,10 +34,9 @@ class FakeView : public Form1View {
     values.at(static_cast<std::size_t>(index)) = value;
     set_order.push_back(index);
   }
-  void ShowHelpMessage(const std::wstring& text, const wchar_t* title) override {
-    help_text = text;
-    help_title = title;
-    ++help_boxes;
+  void ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) override {
+    boxes.push_back({text, title, icon});
+    if (on_message) on_message();
   }
   void OpenPage(const wchar_t* url) override { pages.push_back(url); }
   void AfterWatchTick(bool source_changed) override {
@@ -47,9 +46,13 @@ class FakeView : public Form1View {
 
   std::array<int, kColourCount> values;
   std::vector<int> set_order;
-  std::wstring help_text;
-  std::wstring help_title;
-  int help_boxes = 0;
+  struct Box {
+    std::wstring text;
+    std::wstring title;
+    MessageIcon icon;
+  };
+  std::vector<Box> boxes;
+  std::function<void()> on_message;  // while the box is up
   std::vector<std::wstring> pages;
   std::vector<bool> changes;
   std::function<void()> on_check_value;
@@ -72,17 +75,21 @@ class FakeKeys : public KeySource {
   explicit FakeKeys(Log& log) : log_(log) {}
   void Start() override {
     log_.push_back("keys start");
-    if (on_start) on_start();
+    if (fail) {
+      Failed();
+      return;
+    }
     started = true;
   }
   void Stop() override {
     log_.push_back("keys stop");
+    if (fail) Failed();
     started = false;
   }
   bool Started() const override { return started; }
   void Abandon() override { started = false; }
   bool started = false;
-  std::function<void()> on_start;
+  bool fail = false;  // every start and stop fails
 
  private:
   Log& log_;
@@ -100,7 +107,9 @@ class FakeForeground : public ForegroundPlatform {
     buffer[n] = u'\0';
     return n;
   }
+  bool RunsWithHigherRights(WindowId) override { return higher_rights; }
   std::u16string title;
+  bool higher_rights = false;
   int asked = 0;
 };
 
@@ -173,13 +182,14 @@ TEST_F(Form1Fixture, CheckAllAndCheckNoneSetEveryBoxInIndexOrder) {
 
 TEST_F(Form1Fixture, TheHelpButtonShowsTheInstructions) {
   form.Click(kIdCommand3);
-  ASSERT_EQ(view.help_boxes, 1);
-  EXPECT_EQ(view.help_title, L"使用说明");
-  EXPECT_EQ(view.help_text.rfind(L"选择一个或多个想要的颜色（全不选则为不使用）\r\n聊天时会从选择的颜色中", 0),
-            0u);
+  ASSERT_EQ(view.boxes.size(), 1u);
+  const std::wstring& text = view.boxes[0].text;
+  EXPECT_EQ(view.boxes[0].title, L"使用说明");
+  EXPECT_EQ(view.boxes[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(text.rfind(L"选择一个或多个想要的颜色（全不选则为不使用）\r\n聊天时会从选择的颜色中", 0), 0u);
   const std::wstring last = L"\r\n将 \"value\" : \"Esc\" 改成 \"value\" : \"\"";
-  ASSERT_GE(view.help_text.size(), last.size());
-  EXPECT_EQ(view.help_text.substr(view.help_text.size() - last.size()), last);
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
   EXPECT_TRUE(view.pages.empty());
 }
 
@@ -192,7 +202,7 @@ TEST_F(Form1Fixture, EachLinkLabelOpensItsOwnPage) {
     EXPECT_EQ(view.pages[i].rfind(L"https://", 0), 0u);
     for (std::size_t j = i + 1; j < view.pages.size(); ++j) EXPECT_NE(view.pages[i], view.pages[j]);
   }
-  EXPECT_EQ(view.help_boxes, 0);
+  EXPECT_TRUE(view.boxes.empty());
 }
 
 // Clicks on the boxes, the picture and the storage reach the dispatch on
@@ -201,7 +211,7 @@ TEST_F(Form1Fixture, OtherControlsDoNothingWhenClicked) {
   const int others[] = {kIdCheck1, kIdCheck1 + 18, kIdImage1, kIdFrame1, kIdText1, kIdLabel5, 0};
   for (int id : others) form.Click(id);
   EXPECT_TRUE(view.set_order.empty());
-  EXPECT_EQ(view.help_boxes, 0);
+  EXPECT_TRUE(view.boxes.empty());
   EXPECT_TRUE(view.pages.empty());
   EXPECT_TRUE(log.empty());
 }
@@ -245,27 +255,36 @@ TEST_F(Form1Fixture, AnEnterReleasedAfterAnotherWindowCameToTheFrontTypesOnlyInT
   EXPECT_TRUE(keys.started) << "no watch tick ran in between";
 }
 
-// A modal box opened inside a tick dispatches the timers' messages; the
-// tick that is already running must not run again inside it, and the
-// system timer is off only while the box is up.
-TEST_F(Form1Fixture, AWatchTickNeverRunsInsideItself) {
+// The key source only reports that it failed; the window tells the user
+// from inside the watch's tick. The box's own loop dispatches the timers'
+// messages: the tick that is already running must not run again inside it
+// (no second box stacks up), and the system timer is off only while the box
+// is up.
+TEST_F(Form1Fixture, AFailedStartIsToldOnceForEachTickAndNeverInsideItself) {
   foreground.title = u"Starbound";
-  int inner = 0;
-  keys.on_start = [&] {  // the failure message of a key source
-    if (inner++ > 0) return;
-    form.BeforeModalLoop();
+  keys.fail = true;
+  view.on_message = [&] {
     form.OnTimer1Tick();
     form.OnTimer2Tick();  // the other timer still runs
   };
   form.OnTimer1Tick();
-  EXPECT_EQ(inner, 1);
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, L"处理失败，请重新开启或重启电脑！");
+  EXPECT_EQ(view.boxes[0].title, L"Velmora");
+  EXPECT_EQ(view.boxes[0].icon, MessageIcon::kNone);
   EXPECT_EQ(foreground.asked, 1) << "the watch ran inside its own tick";
   EXPECT_EQ(text1.writes, 1) << "the picker's tick did not run";
   EXPECT_EQ(log, (Log{"keys start", "timer1 off", "timer1 on"}));
 
-  keys.on_start = nullptr;
+  // Each tick after the box was closed tries again and tells again.
+  view.on_message = nullptr;
+  form.OnTimer1Tick();
+  EXPECT_EQ(view.boxes.size(), 2u);
+  keys.fail = false;
   log.clear();
   for (int tick = 0; tick < 5; ++tick) form.OnTimer1Tick();
+  EXPECT_EQ(view.boxes.size(), 2u);
+  EXPECT_TRUE(keys.started);
   for (const std::string& step : log) EXPECT_EQ(step.rfind("timer", 0), std::string::npos) << step;
 }
 
@@ -297,12 +316,24 @@ TEST_F(Form1Fixture, ClosingStopsTheTimersThenTheKeySourceAndNoTickRunsAfter) {
   EXPECT_FALSE(keys.started);
 }
 
+// A removal that fails at the close is told before the window goes.
+TEST_F(Form1Fixture, AFailedStopAtTheCloseIsTold) {
+  foreground.title = u"Starbound";
+  form.OnTimer1Tick();
+  keys.fail = true;
+  form.Close();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, L"处理失败，请重新开启或重启电脑！");
+  EXPECT_FALSE(keys.started);
+}
+
 // Closed while a tick's message box is up: the tick's end must not bring
 // its timer back.
 TEST_F(Form1Fixture, ClosedDuringATickTheTimerStaysOff) {
   foreground.title = u"Starbound";
-  keys.on_start = [&] {
-    form.BeforeModalLoop();
+  keys.fail = true;
+  view.on_message = [&] {
+    keys.fail = false;
     form.Close();
   };
   form.OnTimer1Tick();
@@ -310,6 +341,18 @@ TEST_F(Form1Fixture, ClosedDuringATickTheTimerStaysOff) {
       << "a timer came back on after the close";
   form.OnTimer1Tick();
   EXPECT_EQ(foreground.asked, 1);
+}
+
+// A game started as administrator: the window tells the user once for each
+// game window, with a warning icon, from inside the watch's tick.
+TEST_F(Form1Fixture, AGameWithHigherRightsIsToldOfOnce) {
+  foreground.higher_rights = true;
+  foreground.title = u"Starbound";
+  for (int tick = 0; tick < 3; ++tick) form.OnTimer1Tick();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text.rfind(L"游戏正以比本工具更高的权限运行", 0), 0u);
+  EXPECT_EQ(view.boxes[0].icon, MessageIcon::kWarning);
+  EXPECT_TRUE(keys.started);
 }
 
 // Without what the watch needs (X extensions missing), only the picker runs.

@@ -38,12 +38,10 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
     next_calls.push_back({hook, nCode, wParam, lParam});
     return next_hook_result;
   }
-  void ShowFailureMessage() override { ++messages; }
   bool RunsWithHigherRights(WindowId window) override {
     rights_asked.push_back(window);
     return std::find(higher_rights.begin(), higher_rights.end(), window) != higher_rights.end();
   }
-  void ShowHigherRightsMessage() override { rights_messages.push_back(foreground); }
 
   WindowId ForegroundWindow() override { return foreground; }
   // GetWindowTextW's contract: at most max_count - 1 units and a NUL, nothing
@@ -68,14 +66,12 @@ class FakePlatform : public HookPlatform, public ForegroundPlatform {
   std::u16string title;
 
   int installs = 0;
-  int messages = 0;
   std::vector<HookId> removed;
   std::vector<NextHookCall> next_calls;
   std::vector<WindowId> text_reads;
   std::vector<int> text_max_counts;
   std::vector<WindowId> higher_rights;  // windows of processes above ours
   std::vector<WindowId> rights_asked;
-  std::vector<WindowId> rights_messages;  // the window in front at each
 };
 
 class RecordingTarget : public KeyUpTarget {
@@ -100,6 +96,13 @@ class HookTest : public ::testing::Test {
     source.ReportTo(&target);
     SystemHook::Attach(&platform, &source);
     SystemHook::HookHandle = 0;
+    failures = 0;
+  }
+  // How many failures the source has reported so far, each of which the
+  // window tells the user.
+  int Failures() {
+    if (source.TakeFailure()) ++failures;
+    return failures;
   }
   void ShowWindow(WindowId window, std::u16string title) {
     platform.foreground = window;
@@ -110,6 +113,7 @@ class HookTest : public ::testing::Test {
   RecordingTarget target;
   SystemHookSource source;
   GameWindowWatch watch{platform, source};
+  int failures = 0;
 };
 
 TEST_F(HookTest, StartingTwiceInstallsOnce) {
@@ -117,7 +121,7 @@ TEST_F(HookTest, StartingTwiceInstallsOnce) {
   SystemHook::StartKeyHook();
   EXPECT_EQ(platform.installs, 1);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0x5000});
-  EXPECT_EQ(platform.messages, 0);
+  EXPECT_EQ(Failures(), 0);
 }
 
 TEST_F(HookTest, StoppingTwiceRemovesOnceAndReportsNothing) {
@@ -126,24 +130,24 @@ TEST_F(HookTest, StoppingTwiceRemovesOnceAndReportsNothing) {
   SystemHook::StopKeyHook();
   EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
-  EXPECT_EQ(platform.messages, 0);
+  EXPECT_EQ(Failures(), 0);
 }
 
 TEST_F(HookTest, FailedInstallIsReportedEachTickAndRetried) {
   ShowWindow(7, std::u16string(kGame));
   platform.fail_install = true;
   watch.Tick(kGame);
-  EXPECT_EQ(platform.messages, 1);
+  EXPECT_EQ(Failures(), 1);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
   watch.Tick(kGame);
   EXPECT_EQ(platform.installs, 2);
-  EXPECT_EQ(platform.messages, 2);
+  EXPECT_EQ(Failures(), 2);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
 
   platform.fail_install = false;
   watch.Tick(kGame);
   EXPECT_EQ(platform.installs, 3);
-  EXPECT_EQ(platform.messages, 2);
+  EXPECT_EQ(Failures(), 2);
   EXPECT_NE(SystemHook::HookHandle, HookId{0});
   EXPECT_TRUE(platform.removed.empty());
 }
@@ -152,11 +156,11 @@ TEST_F(HookTest, FailedRemovalIsReportedOnceAndTheHandleForgotten) {
   SystemHook::StartKeyHook();
   platform.remove_result = RemoveResult::kFailed;
   SystemHook::StopKeyHook();
-  EXPECT_EQ(platform.messages, 1);
+  EXPECT_EQ(Failures(), 1);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
   SystemHook::StopKeyHook();
   EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
-  EXPECT_EQ(platform.messages, 1);
+  EXPECT_EQ(Failures(), 1);
 }
 
 TEST_F(HookTest, RemovingAHookTheSystemAlreadyDroppedIsSilent) {
@@ -165,7 +169,7 @@ TEST_F(HookTest, RemovingAHookTheSystemAlreadyDroppedIsSilent) {
   SystemHook::StopKeyHook();
   EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
-  EXPECT_EQ(platform.messages, 0);
+  EXPECT_EQ(Failures(), 0);
 }
 
 TEST_F(HookTest, WithoutPlatformNothingHappens) {
@@ -217,7 +221,7 @@ TEST_F(HookTest, HookFollowsTheForegroundTitle) {
 
       EXPECT_EQ(SystemHook::HookHandle != 0, c.hooked);
       EXPECT_EQ(watch.ForegroundWnd, c.window);
-      EXPECT_EQ(platform.messages, 0);
+      EXPECT_EQ(Failures(), 0);
       if (c.window == 0) {
         EXPECT_TRUE(platform.text_reads.empty());
       } else {
@@ -335,16 +339,18 @@ TEST_F(HookTest, AGameWithHigherRightsIsToldOfOncePerWindow) {
       {8, u"Starbound"}, {9, u"Admin"},     {9, u"Starbound"},   {9, u"Starbound"},
       {7, u"Starbound"}, {8, u"Starbound"},
   };
+  std::vector<WindowId> told;  // the window in front at each
   for (const Step& step : steps) {
     ShowWindow(step.window, step.title);
     watch.Tick(kGame);
     EXPECT_EQ(SystemHook::HookHandle != 0, step.title == kGame) << step.window;
+    if (watch.TakeHigherRights()) told.push_back(step.window);
   }
-  EXPECT_EQ(platform.rights_messages, (std::vector<WindowId>{7, 9}));
+  EXPECT_EQ(told, (std::vector<WindowId>{7, 9}));
   // Asked once per game window, not ten times a second, and never about
   // windows of other titles.
   EXPECT_EQ(platform.rights_asked, (std::vector<WindowId>{7, 8, 9}));
-  EXPECT_EQ(platform.messages, 0);
+  EXPECT_EQ(Failures(), 0);
 }
 
 // The watchdog: the hook's view of the keyboard against the system's.
@@ -379,7 +385,7 @@ TEST_F(LostHookTest, ADroppedHookIsReinstalledWithinOneTickAfterTheNextKey) {
   EXPECT_EQ(platform.installs, 2);
   EXPECT_EQ(SystemHook::HookHandle, HookId{0x5001});
   EXPECT_EQ(platform.removed, std::vector<HookId>{0x5000});
-  EXPECT_EQ(platform.messages, 0);
+  EXPECT_EQ(Failures(), 0);
 
   // The new hook sees the next Enter.
   KeyEventRecord enter{13, 0x1C, 0, 5200, 0};

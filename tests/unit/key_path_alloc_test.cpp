@@ -36,7 +36,6 @@ class QuietPlatform : public HookPlatform, public ForegroundPlatform {
   RemoveResult RemoveHook(HookId) override { return RemoveResult::kRemoved; }
   std::uint32_t LastKeyboardInputTime() override { return 0; }
   std::intptr_t CallNextHook(HookId, int, std::uintptr_t, std::intptr_t) override { return 0; }
-  void ShowFailureMessage() override {}
   WindowId ForegroundWindow() override { return 1; }
   int ReadWindowTitle(WindowId, char16_t* buffer, int) override {
     const char16_t title[] = u"Starbound";

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "msgbox_icon_hook.h"
+#include "window_thread_hook.h"
 
 namespace {
 
@@ -33,12 +34,9 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM param) {
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK MsgBoxIconHook(int code, WPARAM wparam,
                                                                  LPARAM lparam) {
-  const auto* msg = reinterpret_cast<const MSG*>(lparam);
-  if (code == HC_ACTION && msg != nullptr &&
-      msg->message == RegisterWindowMessageW(kAskIconMessage)) {
+  return AnswerInWindowThread(code, wparam, lparam, kAskIconMessage, kIconProperty, [](HWND box) {
     HICON icon = nullptr;
-    EnumChildWindows(msg->hwnd, &FindIcon, reinterpret_cast<LPARAM>(&icon));
-    SetPropW(msg->hwnd, kIconProperty, reinterpret_cast<HANDLE>(IconCode(icon)));
-  }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
+    EnumChildWindows(box, &FindIcon, reinterpret_cast<LPARAM>(&icon));
+    return IconCode(icon);
+  });
 }

@@ -1,6 +1,6 @@
 #include "exit_signals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -57,6 +57,9 @@ void QuitOnExitSignals::TakeSignals() {
   char bytes[16];
   while (read(fds_[0], bytes, sizeof bytes) > 0) {
   }
+  // The window's close is the program's one way out: it stops the key
+  // source and says what failed while the event loop still runs.
+  QApplication::closeAllWindows();
   QCoreApplication::quit();
 }
 

@@ -30,14 +30,10 @@ static void RegisterResources() { Q_INIT_RESOURCE(velmora); }
 namespace velmora {
 namespace {
 
-constexpr int kTickMs = 100;
-
 // Windows draws this window in system colour 10 (the active border), which
 // the classic Windows scheme sets to this grey. X has no system colours, so
 // the Linux build keeps that grey as a fixed colour.
 const QColor kBackColour(0xD4, 0xD0, 0xC8);
-const QColor kLinkColour(0x00, 0x00, 0xFF);  // blue
-constexpr int kLinkFontPoints = 9;
 // 宋体 where it is installed; else a face with its metrics, so each caption
 // fits the width the layout gives it, as it does on Windows: the program's
 // own cut of AR PL UMing (link_font.h). AR PL UMing is a Song face like 宋体
@@ -95,13 +91,6 @@ class LinkLabel final : public QLabel {
 
 }  // namespace
 
-void FormKeyListener::ShowFailureMessage() {
-  if (before_modal_loop_) before_modal_loop_();
-  QMessageBox box(QMessageBox::NoIcon, FromWide(kFormCaption), FromWide(kFailureMessageText),
-                  QMessageBox::Ok, &owner_);
-  box.exec();
-}
-
 Form1::Form1(X11Connection& x, int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -109,7 +98,7 @@ Form1::Form1(X11Connection& x, int dpi)
       x_(x),
       foreground_(x),
       sender_(x),
-      listener_(x, sender_, *this, [this] { behaviour_.BeforeModalLoop(); }),
+      listener_(x, [this](int device) { sender_.SetPlayerKeyboard(device); }),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
       x_readable_(x.Fd(), QSocketNotifier::Read) {
@@ -145,10 +134,7 @@ Form1::Form1(X11Connection& x, int dpi)
   behaviour_.StartTimers(complete);
 }
 
-Form1::~Form1() {
-  behaviour_.StopTimers();
-  listener_.Stop();
-}
+Form1::~Form1() = default;
 
 void Form1::CreateControls() {
   for (const ControlRow& row : FormControls()) {
@@ -156,7 +142,7 @@ void Form1::CreateControls() {
       control->setObjectName(QString::fromLatin1(row.name));
       control->setVisible(row.visible);
       control->setFocusPolicy(row.tab_stop ? Qt::StrongFocus : Qt::NoFocus);
-      controls_[row.id] = control;
+      controls_.Add(row.id, control);
     }
   }
   // The frame lies beneath everything it frames.
@@ -181,9 +167,6 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
-      connect(box, &QCheckBox::toggled, this, [this, index = row->palette_index](bool on) {
-        check_values_[static_cast<std::size_t>(index)] = on ? kChecked : kUnchecked;
-      });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromRgb(colour.display_colour));
@@ -200,7 +183,7 @@ QWidget* Form1::CreateControl(int id) {
     case ControlKind::kLinkLabel: {
       auto* link = new LinkLabel(caption, this, [this, id] { behaviour_.Click(id); });
       QPalette colours = link->palette();
-      colours.setColor(QPalette::WindowText, kLinkColour);
+      colours.setColor(QPalette::WindowText, FromRgb(kLinkColour));
       link->setPalette(colours);
       return link;
     }
@@ -282,10 +265,7 @@ void Form1::BringToFront() {
   FocusWindowWithoutWindowManager(winId());
 }
 
-QWidget* Form1::Control(int id) const {
-  const auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
-}
+QWidget* Form1::Control(int id) const { return controls_.Find(id); }
 
 void Form1::SetCheckValue(int index, int value) {
   if (auto* box = qobject_cast<QCheckBox*>(Control(kIdCheck1 + index))) {
@@ -293,8 +273,12 @@ void Form1::SetCheckValue(int index, int value) {
   }
 }
 
-void Form1::ShowHelpMessage(const std::wstring& text, const wchar_t* title) {
-  QMessageBox::information(this, FromWide(title), QString::fromStdWString(text));
+void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+  const QMessageBox::Icon shown = icon == MessageIcon::kInformation ? QMessageBox::Information
+                                  : icon == MessageIcon::kWarning   ? QMessageBox::Warning
+                                                                    : QMessageBox::NoIcon;
+  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, this);
+  box.exec();
 }
 
 void Form1::OpenPage(const wchar_t* url) {
@@ -318,9 +302,8 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 int Form1::CheckValue(int index) const {
-  // The picker reads all 19 every 100 ms; the boxes say when they change.
-  return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
-                                            : kUnchecked;
+  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
+  return box != nullptr && box->isChecked() ? kChecked : kUnchecked;
 }
 
 }  // namespace velmora
