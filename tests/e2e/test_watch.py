@@ -83,7 +83,7 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
         assert wine.probe("msgbox-icon")["icon"] == "none"
         # The picker goes on behind the box; the watch does not, so no
         # second box stacks up.
-        wait_picks(wine, velmora, 3)
+        velmora.wait_ticks(3)
         assert wine.probe("msgbox")["count"] == 1
         assert wine.probe("msgbox-press-ok")["pressed"]
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
@@ -99,7 +99,7 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
                         what="the failure message to close")
     wine.focus("Notes")
-    wait_picks(wine, velmora, 3)
+    velmora.wait_ticks(3)
     assert not wine.probe("msgbox")["found"], "a failure message with Notes in front"
     wine.key("Return")
     assert road.log(notes) == "\r"
