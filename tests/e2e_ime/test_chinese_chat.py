@@ -40,6 +40,20 @@ def type_word(session):
     session.key("n", "i", "h", "a", "o", "space")
 
 
+def enter_until_markup(session, game):
+    """Enter until a markup follows it: the watch has seen the game and the
+    tool types into it."""
+    def markup_after_enter():
+        start = len(game.received())
+        session.key("Return")
+        try:
+            return wait_until(lambda: re.search(r"\n" + MARKUP, game.received()[start:]), 1,
+                              "a markup")
+        except AssertionError:
+            return None
+    wait_until(markup_after_enter, 20, "a markup after Enter")
+
+
 def warm_up(session, game, mode):
     """Types the word until it arrives as the mode makes it: SDL gives the
     input method about 300 ms to answer and fcitx5's first activation takes
@@ -82,15 +96,15 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
     ticked = [colour] if colour else (
         IBUS_COLOURS if session.input_method.framework == "ibus" else None)
     if ticked:
-        velmora.click_control(ID_COMMAND2)
+        velmora.click(ID_COMMAND2)
         for name in ticked:
-            velmora.click_control(ID_CHECK1 + COLOUR_NAMES.index(name))
+            velmora.click(ID_CHECK1 + COLOUR_NAMES.index(name))
     game = SdlGame(session, frame_ms=frame_ms)
     game.bring_to_front()
     # The tool is typing into the game (proven in direct mode, where a
     # markup is whole today), then the player's mode is set and warmed up.
     session.set_mode("direct")
-    game.enter_until_markup()
+    enter_until_markup(session, game)
     session.set_mode(mode)
     counter = RawKeyCounter(session)
     warm_up(session, game, mode)
