@@ -16,7 +16,8 @@ sys.dont_write_bytecode = True
 import pytest  # noqa: E402
 
 import wine_harness  # noqa: E402
-from velmora_driver import Velmora, bring_game_to_front, end_log  # noqa: E402
+from road_scenarios import parametrize_scenarios  # noqa: E402
+from velmora_driver import Velmora, WineRoadDriver, bring_game_to_front, end_log  # noqa: E402
 
 
 def output_dir():
@@ -80,8 +81,8 @@ def road(wine):
     """The keyboard road's helpers bound to the session."""
     class Road:
         @staticmethod
-        def front(title, ready_game=None):
-            bring_game_to_front(wine, title, ready_game)
+        def front(title, ready_game=None, velmora=None):
+            bring_game_to_front(wine, title, ready_game, velmora=velmora)
 
         @staticmethod
         def log(game):
@@ -109,6 +110,16 @@ def fresh_velmora(wine):
     yield start
     for running in started:
         wine.stop(running.proc)
+
+
+@pytest.fixture
+def driver(wine, fresh_velmora, start_game):
+    """The road scenarios' driver, with a Velmora of the scenario's own."""
+    return WineRoadDriver(wine, fresh_velmora(), start_game)
+
+
+def pytest_generate_tests(metafunc):
+    parametrize_scenarios(metafunc, "wine")
 
 
 @pytest.hookimpl(trylast=True)

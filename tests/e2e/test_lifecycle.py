@@ -146,9 +146,3 @@ def test_closing_while_the_game_is_in_front_removes_the_hook_before_the_window_g
     events = relay_events(wine.log_of(velmora.proc))
     assert any(e[0] == "message" for e in events), "Wine printed no relay trace"
     assert close_path_faults(events, velmora.hwnd) == []
-
-
-def test_closed_with_its_close_box_enter_types_nothing(wine, fresh_velmora, start_game, road):
-    velmora = fresh_velmora()
-    game = start_game(GAME_TITLE)
-    type_markup_then_close(wine, velmora, game, road, velmora.click_close_box)

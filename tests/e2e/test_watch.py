@@ -1,10 +1,11 @@
 """The game-window watch under Wine: what is in front is the system's
-answer, asked at each tick and again at each Enter release, and the tool
-listens to the whole desktop's keys only while the game is in front."""
+answer, asked at each tick, and the tool listens to the whole desktop's
+keys only while the game is in front (an Enter released as another window
+comes to the front is a scenario of test_road_scenarios.py)."""
 
 import re
 
-from velmora_driver import MARKUP, markup_run_pattern
+from velmora_driver import markup_run_pattern
 
 GAME_TITLE = "Starbound - watch"
 WM_ACTIVATEAPP = 0x001C
@@ -12,44 +13,6 @@ RIDEV_INPUTSINK = 0x100
 RIDEV_REMOVE = 0x1
 # Wine's trace of each raw input registration (WINEDEBUG=trace+rawinput).
 _REGISTRATION = re.compile(r"device \d+: page 0x1, usage 0x6, flags (0x[0-9a-f]+|0)")
-
-
-def wait_picks(wine, velmora, count):
-    """Waits until the pick has changed `count` times: the window's timers
-    have ticked that often since (all 19 boxes are checked)."""
-    seen = [velmora.pick()]
-
-    def changed_enough():
-        pick = velmora.pick()
-        if pick != seen[-1]:
-            seen.append(pick)
-        return len(seen) > count
-    wine.wait_until(changed_enough, 20, interval=0.02, what="%d new picks" % count)
-
-
-def test_an_enter_released_as_another_window_comes_to_the_front_types_nothing_there(
-        wine, fresh_velmora, start_game, road):
-    # The hook stays in until the watch's next tick, which comes late on a
-    # busy machine: the window in front at the release decides.
-    fresh_velmora()
-    game = start_game(GAME_TITLE)
-    chat = start_game("Chat")
-    chat_x = wine.wait_until(lambda: wine.x_window_id("Chat"), 20, what="Chat's X window")
-    reached_chat = 0
-    for _ in range(6):
-        road.front(GAME_TITLE, game)
-        # One xdotool run: the focus moves and the Enter follows it within
-        # milliseconds, well inside one tick of the watch.
-        wine.xdotool("windowfocus", "--sync", chat_x, "key", "Return")
-        wine.focus("Chat")
-        log = road.log(chat)
-        assert not MARKUP.search(log), repr(log)
-        # Wine now and then keeps its foreground a moment behind X's focus;
-        # that Enter then went to the game, and the round proves nothing.
-        reached_chat = log.count("\r")
-        if reached_chat >= 3:
-            break
-    assert reached_chat >= 3, "Chat got %r" % log
 
 
 def test_a_stray_activation_message_does_not_hide_the_game(wine, fresh_velmora, start_game, road):
@@ -60,7 +23,7 @@ def test_a_stray_activation_message_does_not_hide_the_game(wine, fresh_velmora, 
     road.front(GAME_TITLE, game)
     answer = wine.probe("send", "hwnd:%d" % velmora.hwnd, WM_ACTIVATEAPP, 1, 0)
     assert answer.get("sent"), answer
-    wait_picks(wine, velmora, 3)
+    velmora.wait_ticks(3)
     wine.key("Return", "Return")
     log = road.log(game)
     assert re.match(markup_run_pattern(2), log), repr(log)
@@ -81,7 +44,7 @@ def test_keys_come_as_raw_input_only_while_the_hook_is_in(wine, fresh_velmora, s
 
     road.front("Notes")
     wine.type_keys("memo")
-    wait_picks(wine, velmora, 3)
+    velmora.wait_ticks(3)
     assert registrations() == [], "raw input asked for with no game in front"
     for front, expected in ((GAME_TITLE, [RIDEV_INPUTSINK]),
                             ("Notes", [RIDEV_INPUTSINK, RIDEV_REMOVE]),
@@ -120,7 +83,7 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
         assert wine.probe("msgbox-icon")["icon"] == "none"
         # The picker goes on behind the box; the watch does not, so no
         # second box stacks up.
-        wait_picks(wine, velmora, 3)
+        velmora.wait_ticks(3)
         assert wine.probe("msgbox")["count"] == 1
         assert wine.probe("msgbox-press-ok")["pressed"]
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
@@ -136,7 +99,7 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,
                         what="the failure message to close")
     wine.focus("Notes")
-    wait_picks(wine, velmora, 3)
+    velmora.wait_ticks(3)
     assert not wine.probe("msgbox")["found"], "a failure message with Notes in front"
     wine.key("Return")
     assert road.log(notes) == "\r"

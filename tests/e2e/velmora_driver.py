@@ -9,22 +9,17 @@ still cause is missing, and a check that nothing was typed needs no waiting.
 """
 
 import re
-import time
 
 from expected_window import (CHECK_IDS, COLOUR_NAMES, ID_COMMAND1, ID_COMMAND2, ID_LABEL5,
                              ID_TEXT1, WINDOW_CLASS, WINDOW_TITLE)
-from wine_harness import SessionError
+from road_scenarios import MarkedGame, RoadDriver
+from waiting import wait_until
+from wine_harness import SessionError, StandinGame
 
 MARKUP = re.compile(r"\^([^;^]*);")
 END_KEY = "equal"
 END_CHAR = "="
 
-# The watch looks at the foreground window every 100 ms. Where a test needs
-# the hook in, an Enter that gives a markup proves it; that the hook is out
-# cannot be seen from outside, so where none may come the watch is given a
-# quiet period of a few ticks (the Wine notes ask for a few hundred
-# milliseconds after a focus change).
-WATCH_QUIET_SECONDS = 0.5
 
 
 def markup_names(text):
@@ -97,6 +92,25 @@ class Velmora:
 
     def focus(self):
         return self.session.focus(WINDOW_TITLE)
+
+    def wait_ticks(self, picks=2):
+        """Waits until the picker has drawn a new pick `picks` times (two
+        or more): its timer and the watch's tick are on the same 100 ms
+        beat, so the watch has looked
+        at the window in front since the call, and the window has handled
+        the input it got before (a timer message comes only when no input
+        waits). Needs two boxes or more checked; with fewer the pick never
+        changes and this returns at once."""
+        if not self.running() or len(self.checked_boxes()) < 2:
+            return
+        seen = [self.pick(), 0]
+
+        def drawn_enough():
+            pick = self.pick()
+            if pick != seen[0]:
+                seen[:] = [pick, seen[1] + 1]
+            return seen[1] >= picks
+        wait_until(drawn_enough, 20, "%d new picks" % picks, interval=0.02)
 
     # -- the mouse -------------------------------------------------------------------
 
@@ -183,17 +197,18 @@ class Velmora:
         return self.wait_pick(lambda p: p == name, "%s as the pick" % name)
 
 
-def bring_game_to_front(session, title, ready_game=None, timeout=20.0):
+def bring_game_to_front(session, title, ready_game=None, timeout=20.0, velmora=None):
     """Makes `title` the foreground window and waits for the watch.
 
     With `ready_game`, the stand-in game of that title, Enter is pressed until
     a markup arrives: the hook is in. What those Enters caused is waited for
     with the end marker and then left out of the game's received() and edit
     control, so tests compare only their own keys. Without it (a window that
-    must get no markup), the watch is given its quiet period."""
+    must get no markup), the running `velmora`'s ticks are waited for."""
     session.focus(title)
     if ready_game is None:
-        time.sleep(WATCH_QUIET_SECONDS)
+        if velmora is not None:
+            velmora.wait_ticks()
         return
     start = len(ready_game.all_received())
 
@@ -226,3 +241,63 @@ def end_log(session, game, timeout=20.0):
         raise AssertionError("the end marker never arrived; the game has %r"
                              % game.received()) from None
     return game.received()[:-1]
+
+
+class WineRoadDriver(RoadDriver):
+    """The driver of the road scenarios (tests/e2e_common/road_scenarios.py)
+    under Wine: a Velmora.exe of the scenario's own, stand-in games, the
+    real X keyboard; the end marker "=" typed into the game shows that all
+    the Enters before it caused has arrived."""
+
+    platform = "wine"
+    newline = "\r"
+    markup_right_after_enter = True
+
+    def __init__(self, session, velmora, start_game):
+        self.session = session
+        self.velmora = velmora
+        self._start_game = start_game
+
+    def start_game(self, title):
+        return MarkedGame(self._start_game(title), END_CHAR)
+
+    def front(self, game):
+        hwnd = game.game.hwnd
+        self.session.focus_hwnd(hwnd)
+        # Wine may call the window foreground before its edit control has
+        # the keyboard: keys typed then reach nothing.
+        wait_until(lambda: (lambda w: w.get("active_hwnd") == hwnd and
+                            w.get("focus_id") == StandinGame.EDIT_ID)(
+                                self.session.probe("window", "hwnd:%d" % hwnd)),
+                   20, "the keyboard focus in %r's edit control" % game.title)
+        self.velmora.wait_ticks()
+
+    def front_velmora(self):
+        self.velmora.focus()
+        self.velmora.wait_ticks()
+
+    def switch_and_press(self, game, key):
+        window = self.session.probe("window", "hwnd:%d" % game.game.hwnd)["x11_window"]
+        # One xdotool run: the key follows the focus within milliseconds.
+        self.session.xdotool("windowfocus", "--sync", window, "key", key)
+
+    def wait_tick(self):
+        self.velmora.wait_ticks()
+
+    def settled_tool(self):
+        self.velmora.wait_ticks()
+
+    def settled(self, game):
+        end_log(self.session, game.game)
+        return game.received()
+
+    def set_all(self, checked):
+        self.velmora.set_all(checked)
+
+    def select_only(self, index):
+        self.velmora.select_only(index)
+
+    def close_velmora(self):
+        self.velmora.click_close_box()
+        closed = self.velmora.proc.wait(15) == 0
+        return closed and not self.session.probe("exists", WINDOW_CLASS)["exists"]

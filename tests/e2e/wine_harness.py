@@ -28,6 +28,7 @@ import re
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from types import SimpleNamespace
@@ -36,9 +37,13 @@ import psutil
 from PIL import ImageGrab
 from pyvirtualdisplay import Display
 
+REPO_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_common"))
+
+from waiting import wait_until  # noqa: E402
+
 DEFAULT_DPI = 96
 SCREEN_SIZE = (1280, 1024)
-REPO_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # Values the prefix needs before any program starts (see the Wine notes in the
 # shared folder): focus that follows X, no waiting for a window manager, no
@@ -63,22 +68,6 @@ class SessionError(RuntimeError):
 
 class ProbeError(SessionError):
     pass
-
-
-def wait_until(predicate, timeout=10.0, interval=0.1, what=None):
-    """Calls predicate until it returns something truthy and returns that.
-
-    Raises TimeoutError naming `what` when `timeout` seconds pass first.
-    Exceptions from the predicate propagate."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise TimeoutError("timed out after %.1f s waiting for %s"
-                               % (timeout, what or getattr(predicate, "__name__", "condition")))
-        time.sleep(interval)
 
 
 def win_path(unix_path):
@@ -630,6 +619,16 @@ class WineSession:
         reports it as the foreground window; returns probe foreground."""
         wid = wait_until(lambda: self.x_window_id(title), timeout,
                          what="an X window titled %r" % title)
+        return self._focus_x_window(wid, lambda fg: fg.get("title") == title, title, timeout)
+
+    def focus_hwnd(self, hwnd, timeout=40.0):
+        """focus() for the window `hwnd`, whatever other windows share its
+        title (xdotool's search ignores case)."""
+        wid = wait_until(lambda: self.probe("window", "hwnd:%d" % hwnd).get("x11_window"),
+                         timeout, what="the X window of hwnd %d" % hwnd)
+        return self._focus_x_window(wid, lambda fg: fg.get("hwnd") == hwnd, hwnd, timeout)
+
+    def _focus_x_window(self, wid, is_it, name, timeout):
         root = self._x_root_window()
         attempts = [0]
 
@@ -647,9 +646,9 @@ class WineSession:
                     self.xdotool("windowfocus", "--sync", root, timeout=5)
                 self.xdotool("windowfocus", "--sync", wid, timeout=5)
             fg = self.foreground()
-            return fg if fg.get("found") and fg.get("title") == title else None
+            return fg if fg.get("found") and is_it(fg) else None
         return wait_until(focused, timeout, interval=0.2,
-                          what="%r to be the foreground window" % title)
+                          what="%r to be the foreground window" % name)
 
     def _x_root_window(self):
         out = subprocess.run(["xwininfo", "-root"], env=self.env, stdin=subprocess.DEVNULL,
@@ -663,6 +662,9 @@ class WineSession:
     def key(self, *keys, delay_ms=30):
         """Presses and releases each X key name (Return, KP_Enter, ctrl+a...)."""
         self.xdotool("key", "--delay", delay_ms, "--", *keys)
+
+    press = key
+    type = type_keys
 
     def key_down(self, key):
         self.xdotool("keydown", "--", key)

@@ -1,16 +1,11 @@
-import pytest
-
+# wayland_session puts the shared harness folders on the import path.
 from wayland_session import WaylandSession
-from x11_session import Velmora
+from linux_fixtures import linux_fixtures  # noqa: I100
+from road_scenarios import parametrize_scenarios
+from x11_session import LinuxRoadDriver
+
+session, velmora, driver = linux_fixtures(WaylandSession, LinuxRoadDriver)
 
 
-@pytest.fixture
-def session():
-    s = WaylandSession()
-    yield s
-    s.stop()
-
-
-@pytest.fixture
-def velmora(session):
-    return Velmora(session)
+def pytest_generate_tests(metafunc):
+    parametrize_scenarios(metafunc, "wayland")

@@ -14,7 +14,7 @@ import pytest
 
 from expected_window import COLOUR_NAMES
 from wayland_session import WaylandSession
-from x11_session import Game, Velmora, shown, wait_until
+from x11_session import Game, Velmora, enter_until_markup, shown, wait_until
 
 MARKUP = r"\^(?:%s);" % "|".join(COLOUR_NAMES)
 SENTINEL = "#"
@@ -62,7 +62,7 @@ class PlayerAndGame:
         self.game = Game(self.session, "Starbound", kind="xterm")
         self.game_process = self.session.processes[-1]
         self.bring_game_to_front()
-        self.game.enter_until_markup()
+        enter_until_markup(self.session, self.game)
         seat_map = self.session.run(["xkbcomp", "-xkb", self.session.env["DISPLAY"], "-"])
         self.semicolon = keycode_of(seat_map, "semicolon")
         self.releases = KeyReleases(self.session)
@@ -111,9 +111,9 @@ def test_a_game_reading_late_gets_the_players_letters_and_each_markup_as_typed(p
         player.enter_and_wait_for_markup()
     session.type(letters[::-1])  # and the next ones after the last markup
     player.game_process.send_signal(signal.SIGCONT)
-    received = player.game.quiet_received(sentinel=SENTINEL)[start:]
+    received = player.game.settled(SENTINEL)[start:]
     print("%s: %r" % (session.keyboard.layout, received))
-    pattern = (re.escape(letters) + r"\n" + MARKUP) * rounds + re.escape(letters[::-1]) + SENTINEL
+    pattern = (re.escape(letters) + r"\n" + MARKUP) * rounds + re.escape(letters[::-1])
     assert re.fullmatch(pattern, received), shown(received, 2000)
 
 
@@ -128,8 +128,8 @@ def test_a_shift_the_player_holds_through_enter_still_counts_after_the_markup(pl
     session.type("a")
     session.keyboard.up("Shift_L")
     session.type("a")
-    received = player.game.quiet_received(sentinel=SENTINEL)[start:]
-    assert re.fullmatch(r"\n" + MARKUP + "Aa" + SENTINEL, received), shown(received)
+    received = player.game.settled(SENTINEL)[start:]
+    assert re.fullmatch(r"\n" + MARKUP + "Aa", received), shown(received)
 
 
 @pytest.mark.parametrize("player", ["fr"], indirect=True)
@@ -148,5 +148,5 @@ def test_a_layout_changed_between_two_chat_lines_is_typed_in_at_once(player):
                                                session.env["DISPLAY"], "-"]), "semicolon")
     player.enter_and_wait_for_markup()
     # A letter in the same place on both as the sentinel.
-    received = player.game.quiet_received(sentinel="x")[start:]
-    assert re.fullmatch(("gg\\n" + MARKUP) * 2 + "x", received), shown(received)
+    received = player.game.settled("x")[start:]
+    assert re.fullmatch(("gg\\n" + MARKUP) * 2, received), shown(received)

@@ -2,13 +2,13 @@
 goes, one copy at a time, and what it says where it cannot work."""
 
 import subprocess
-import time
 
 import pytest
 
 from expected_window import WINDOW_TITLE
+from tool_process import ToolProcess
 from wayland_session import WaylandSession
-from x11_session import QUIET_SECONDS, STANDIN_GAME, VELMORA, Game, Velmora, wait_until
+from x11_session import STANDIN_GAME, VELMORA, Game, Velmora, wait_until
 
 
 def start_second_copy(session, extra_env=None):
@@ -81,9 +81,9 @@ def test_a_native_wayland_game_is_out_of_reach(session, velmora):
     wait_until(lambda: (session.focused_view() or {}).get("name") == "Starbound", 10,
                "the native game to have the keyboard")
     typed = session.watch_xtest_keys()
-    time.sleep(QUIET_SECONDS)
+    velmora.tool.wait_ticks()
     session.key("Return", "KP_Enter", "Return")
-    assert game.quiet_received(sentinel="#") == "\n\n\n#"
+    assert game.settled() == "\n\n\n"
     assert typed.typed() == 0
 
 
@@ -97,8 +97,8 @@ def test_without_xwayland_it_says_so_in_a_box_through_the_compositor():
         assert box is not True, session.stderr_of(VELMORA)
         assert box["shell"] == "xdg_shell"
         assert "no X display" in session.stderr_of(VELMORA)
-        # It waits for the player, then leaves.
-        time.sleep(QUIET_SECONDS)
+        # It waits for the player (idle in the box's loop), then leaves.
+        ToolProcess(process.pid).wait_caught_up()
         assert process.poll() is None
         session.focus_criteria('title="^%s$"' % WINDOW_TITLE)
         # The compositor hands the box the keyboard a moment after the focus
@@ -125,9 +125,9 @@ def test_the_consent_question_comes_at_start_and_changes_nothing(session):
     watch = session.watch_xtest_keys()
     pointer = session.device_id("Virtual core XTEST pointer")
     where = session.xdotool("getmouselocation").split()[:2]  # x:.. y:..
-    Velmora(session)
+    velmora = Velmora(session)
     wait_until(lambda: watch.count("RawMotion", pointer) >= 1, 10, "the XTEST input at start")
-    time.sleep(QUIET_SECONDS)
+    velmora.tool.wait_ticks()
     assert watch.count("RawMotion", pointer) == 1
     assert watch.typed() == 0
     assert session.xdotool("getmouselocation").split()[:2] == where

@@ -78,7 +78,7 @@ class PlayerLayout:
             self.session.type("g")
             return bound_caret(self.keymap())
         wait_until(bound_with_game_in_front, 20, "the caret bound ahead of Enter", interval=0.5)
-        assert "\n" not in self.game.quiet_received(sentinel=SENTINEL)
+        assert "\n" not in self.game.settled(SENTINEL)
         return velmora
 
     def wait_for_map_as_before(self, what):
@@ -102,16 +102,16 @@ def test_ten_chat_lines_each_get_their_whole_markup_and_the_map_is_put_back(xtes
     velmora = xtest.start_velmora_with_game_in_front()
     session = xtest.session
     session.keyboard.pace(40)
-    start = len(xtest.game.received())
+    start = len(xtest.game.received().replace(SENTINEL, ""))
     for n, line in enumerate(LINES):
         session.type(line)
         session.key("Return")
         time.sleep(0.4 + 0.1 * (n % 4))  # a person reads before the next line
-    received = xtest.game.quiet_received(sentinel=SENTINEL)[start:]
+    received = xtest.game.settled(SENTINEL)[start:]
     markups = re.findall(MARKUP, received)
     print("%s keyboard: %d chat lines, %d markups with their caret"
           % (session.keyboard.layout, len(LINES), len(markups)))
-    pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in LINES) + SENTINEL
+    pattern = "".join(re.escape(line) + r"\n" + MARKUP for line in LINES)
     assert re.fullmatch(pattern, received), shown(received, 2000)
     assert len(markups) == len(LINES)
     assert not re.search(CARETLESS, received), shown(received, 2000)

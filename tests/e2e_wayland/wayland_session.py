@@ -5,7 +5,7 @@ tests/e2e_x11/x11_session.py offers (velmora, the game stand-ins, xdotool,
 xprop) on XWayland's X display.
 
     from wayland_session import WaylandSession
-    from x11_session import Game, Velmora, wait_until
+    from x11_session import Game, Velmora, enter_until_markup, wait_until
 
     session = WaylandSession(layout="fr")  # keyboard layout: us, fr, de, ...
     try:
@@ -14,7 +14,7 @@ xprop) on XWayland's X display.
         game.bring_to_front()                # focus through swaymsg
         session.type("gg\\n")                 # through the compositor
         session.key("Return")                # keysym names
-        game.enter_until_markup()
+        enter_until_markup(session, game)
     finally:
         session.stop()
 
@@ -70,6 +70,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
 import x11_session  # noqa: E402
+from road_scenarios import wait_until_or_none  # noqa: E402
 from x11_session import BUILD, STANDIN_GAME, Session, wait_until  # noqa: E402
 
 VIRTUAL_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "virtual_keyboard")
@@ -261,6 +262,14 @@ class WaylandSession(Session):
     def key(self, *keysyms):
         self.keyboard.key(*keysyms)
 
+    press = key
+
+    def key_down(self, keysym):
+        self.keyboard.down(keysym)
+
+    def key_up(self, keysym):
+        self.keyboard.up(keysym)
+
     def swaymsg(self, *args, check=True):
         result = subprocess.run(["swaymsg", "-s", self.swaysock] + list(args),
                                 capture_output=True, text=True, timeout=30)
@@ -293,9 +302,18 @@ class WaylandSession(Session):
         self.swaymsg("[%s] focus" % criteria)
 
     def focus(self, window):
-        self.focus_criteria("id=%d" % window)
-        wait_until(lambda: self.active_window() == window, 10,
-                   "XWayland to have window %#x in front" % window)
+        """Asks again until XWayland has the window in front: a window that
+        has only just appeared may not be in the compositor's tree yet."""
+        def in_front():
+            self.swaymsg("[id=%d] focus" % window, check=False)
+            return wait_until_or_none(lambda: self.active_window() == window, 2)
+        wait_until(in_front, 20, "XWayland to have window %#x in front" % window, interval=0)
+
+    def switch_and_press(self, window, key):
+        """The window focused and the key pressed right after the compositor
+        has done it (a window not yet in its tree stays where it is)."""
+        self.swaymsg("[id=%d] focus" % window, check=False)
+        self.key(key)
 
     def xtest_keyboard_id(self):
         return self.device_id("Virtual core XTEST keyboard")
@@ -320,7 +338,6 @@ class WaylandSession(Session):
         if self.keyboard is not None:
             self.keyboard.stop()
         super().stop()
-
 
 
 class XTestKeyWatch:

@@ -1,29 +1,13 @@
-import pytest
-
 import x11_session
-from x11_session import Game, Session, Velmora
+from linux_fixtures import linux_fixtures
+from road_scenarios import parametrize_scenarios
+from x11_session import LinuxRoadDriver, Session
+
+session, velmora, driver = linux_fixtures(Session, LinuxRoadDriver)
 
 
-@pytest.fixture
-def session():
-    s = Session()
-    yield s
-    s.stop()
-
-
-@pytest.fixture
-def velmora(session):
-    return Velmora(session)
-
-
-@pytest.fixture(params=["own", "xterm"])
-def game(request, session, velmora):
-    """A game stand-in titled "Starbound" in front, with the tool typing into
-    it; both stand-ins, the project's own and a third-party X client."""
-    g = Game(session, "Starbound", kind=request.param)
-    g.bring_to_front()
-    g.enter_until_markup()
-    return g
+def pytest_generate_tests(metafunc):
+    parametrize_scenarios(metafunc, "x11", "x11-xterm")
 
 
 def pytest_report_header(config):

@@ -18,7 +18,7 @@ from PIL import ImageGrab
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from x11_session import BUILD, Game, Session, Velmora, wait_until  # noqa: E402
+from x11_session import BUILD, Game, Session, Velmora, enter_until_markup, wait_until  # noqa: E402
 from expected_window import COLOUR_NAMES  # noqa: E402
 
 CHAT_LINES = ["hello", "gg wp", "see you at the outpost"]
@@ -33,7 +33,7 @@ def main():
         game = Game(session, "Starbound")
         game.bring_to_front()
         print("demo: waiting for the tool to see the game in front", flush=True)
-        game.enter_until_markup()
+        enter_until_markup(session, game)
         start = len(game.received())
         for line in CHAT_LINES:
             print("demo: typing %s and Enter" % json.dumps(line), flush=True)

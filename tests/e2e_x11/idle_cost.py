@@ -35,7 +35,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from x11_session import BUILD, Game, Session, Velmora, wait_until  # noqa: E402
+from x11_session import BUILD, Game, Session, Velmora, enter_until_markup, wait_until  # noqa: E402
 
 FLOOR = os.path.join(BUILD, "bench", "captions_floor", "captions_floor")
 BARE = os.path.join(BUILD, "tests", "x11helpers", "idle_baseline")
@@ -129,7 +129,7 @@ def main():
             for state, front in order:
                 front.bring_to_front()
                 if front is game:
-                    game.enter_until_markup()  # the watch has seen it: listener installed
+                    enter_until_markup(session, game)  # the watch has seen it: listener installed
                 time.sleep(SETTLE_SECONDS)  # switching is not idle cost
                 for name, ms in measure(pids, args.seconds).items():
                     cpu[state][name].append(ms)

@@ -25,7 +25,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from x11_session import Game, Session, Velmora, shown, wait_until  # noqa: E402
+from x11_session import Game, Session, Velmora, enter_until_markup, shown, wait_until  # noqa: E402
 
 # No Enter among them: this is about keys the tool must let through.
 ALPHABET = string.ascii_letters + string.digits + " ,.;'-=[]/"
@@ -72,7 +72,7 @@ def main():
                 if mode == "with" and velmora is None:
                     velmora = Velmora(session)
                     game.bring_to_front()
-                    game.enter_until_markup()
+                    enter_until_markup(session, game)
                 if mode == "without" and velmora is not None:
                     velmora.close()
                     velmora = None

@@ -15,7 +15,7 @@ import tempfile
 
 import pytest
 
-from x11_session import BUILD, REPO_ROOT, Game, Session, shown, wait_until
+from x11_session import BUILD, REPO_ROOT, Game, Session, enter_until_markup, shown, wait_until
 
 # The first run makes the Debian root (about a minute or two of downloads).
 pytestmark = pytest.mark.timeout(900)
@@ -153,7 +153,7 @@ def test_runs_in_the_root_and_types_a_markup_into_a_game_on_enter(root, unpacked
         game.bring_to_front()
         session.type("gg")
         # The first Enters may come before the watch has seen the game.
-        received = game.enter_until_markup(timeout=30)
+        received = enter_until_markup(session, game, timeout=30)
         assert re.fullmatch(r"gg\n+\^[a-z]+;", received), shown(received)
     finally:
         session.stop()

@@ -3,12 +3,11 @@ message when the X server cannot give the tool its keyboard."""
 
 import os
 import subprocess
-import time
 
 import pytest
 
 from expected_window import CLIENT_TWIPS, WINDOW_TITLE
-from x11_session import QUIET_SECONDS, VELMORA, Game, Session, Velmora, px, wait_until
+from x11_session import VELMORA, Game, Session, Velmora, enter_until_markup, px, wait_until
 
 
 def start_second_copy(session):
@@ -76,8 +75,13 @@ def test_another_users_copy_on_the_display_is_not_ours(session, tmp_path):
 def test_second_copy_restores_a_minimized_window(openbox_session):
     session = openbox_session
     velmora = Velmora(session)
+    # Minimizing is the window manager's work: it must have taken the
+    # window over first (it says so in WM_STATE), or the request is lost.
+    wait_until(lambda: "Normal" in session.window_property(velmora.window, "WM_STATE"), 20,
+               "openbox to manage the window")
     session.xdotool("windowminimize", "--sync", velmora.window)
-    assert session.map_state(velmora.window) != "IsViewable"
+    wait_until(lambda: session.map_state(velmora.window) != "IsViewable", 10,
+               "the window to be minimized")
     assert start_second_copy(session) == 0
     wait_until(lambda: session.map_state(velmora.window) == "IsViewable", 10,
                "the window to be shown again")
@@ -108,7 +112,7 @@ def test_each_display_has_its_own_copy():
 def test_close_ends_the_program_with_the_game_in_front(session, velmora):
     game = Game(session, "Starbound")
     game.bring_to_front()
-    game.enter_until_markup()
+    enter_until_markup(session, game)
     assert velmora.close() == 0
 
 
@@ -139,7 +143,7 @@ def test_what_the_server_lacks_is_said_once(extension, said):
         wait_until(lambda: not message_boxes(), 10, "the box to close")
         # The game in front for many watch ticks: nothing more is said.
         game.bring_to_front()
-        time.sleep(3 * QUIET_SECONDS)
+        velmora.tool.wait_ticks(count=30)
         assert message_boxes() == []
         assert session.stderr_of(VELMORA).count(said) == 1
         assert velmora.process.poll() is None

@@ -6,7 +6,7 @@ end is the X server's listening socket."""
 import re
 import subprocess
 
-from x11_session import Game, Session, Velmora
+from x11_session import Game, Session, Velmora, enter_until_markup
 
 
 def x_connections(pid, display):
@@ -38,7 +38,7 @@ def test_velmora_holds_two_x_connections_while_it_types_and_after():
         counts = [x_connections(pid, display)]
         game = Game(session, "Starbound")
         game.bring_to_front()
-        game.enter_until_markup()  # the listener, the watch and the sender all at work
+        enter_until_markup(session, game)  # the listener, the watch and the sender all at work
         counts.append(x_connections(pid, display))
         Game(session, "Notes").bring_to_front()
         counts.append(x_connections(pid, display))

@@ -20,31 +20,18 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO_ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_common"))
 
 import expected_window  # noqa: E402  (the one independent table of the window)
+from road_scenarios import MarkedGame, RoadDriver, enter_until_markup  # noqa: E402,F401
+from tool_process import ToolProcess  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 BUILD = os.environ.get("VELMORA_LINUX_BUILD") or os.path.join(REPO_ROOT, "build", "linux")
 VELMORA = os.path.join(BUILD, "x11", "app", "velmora")
 STANDIN_GAME = os.path.join(BUILD, "tests", "x11helpers", "standin_game")
 FORM1_DUMP = os.path.join(BUILD, "tests", "x11helpers", "form1_dump")
 LINK_FONT_FACES = os.path.join(BUILD, "tests", "x11helpers", "link_font_faces")
-
-# The watch looks at the window in front every 100 ms; on a loaded machine a
-# tick can be late. Negative checks (nothing may arrive) wait this long.
-QUIET_SECONDS = 1.0
-
-
-def wait_until(condition, timeout, what, interval=0.02):
-    """Polls condition until it returns something true; fails with `what`."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
 
 def end_process(process, grace=10):
     """Asks a process to end (SIGTERM) and kills it if it has not after
@@ -162,6 +149,7 @@ class Session:
         })
         self.env.pop("XAUTHORITY", None)
         self.processes = []
+        self.velmoras = []
         self._fake_xdg_open()
         if window_manager:
             self.start(["openbox", "--sm-disable"])
@@ -233,11 +221,26 @@ class Session:
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
 
+    def press(self, *keys):
+        """Presses and releases each key, whatever else is held down."""
+        self.xdotool("key", "--delay", "12", *keys)
+
+    def key_down(self, key):
+        self.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.xdotool("keyup", key)
+
     def type(self, text):
         self.xdotool("type", "--delay", "12", text)
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
+
+    def switch_and_press(self, window, key):
+        """The window focused and the key pressed right after it, within
+        milliseconds (one xdotool run)."""
+        self.xdotool("windowfocus", "--sync", window, "key", key)
 
     def focused_window(self):
         return int(self.xdotool("getwindowfocus", "-f").strip())
@@ -320,10 +323,26 @@ class Velmora:
             raise AssertionError("velmora ended at start (exit code %s; the display %s); "
                                  "stderr: %s" % (self.process.poll(), session.display_health(),
                                                  session.stderr_of(VELMORA)))
+        self.tool = ToolProcess(self.process.pid)
+        session.velmoras.append(self)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def click(self, control_id, dpi=96):
+        """A real click on a control (a check box on its box, at the left),
+        the window raised first over any game lying on it."""
+        self.session.xdotool("windowraise", self.window)
+        left, top, width, height = _RECTS[control_id]
+        self.session.click(self.window, px(left, dpi) + min(8, px(width, dpi) // 2),
+                           px(top, dpi) + px(height, dpi) // 2)
 
     def close(self):
         self.session.close_window(self.window)
         return self.process.wait(10)
+
+
+_RECTS = {row[0]: row[4] for row in expected_window.LAYOUT}
 
 
 class Game:
@@ -359,29 +378,28 @@ class Game:
     def bring_to_front(self):
         self.session.focus(self.window)
 
-    def enter_until_markup(self, key="Return", timeout=15):
-        """Presses Enter until a markup arrives after it: the watch has seen
-        the game and the tool is typing. Returns the text received so far."""
-        deadline = time.monotonic() + timeout
-        while True:
-            start = len(self.received())
-            self.session.key(key)
-            try:
-                return wait_until(lambda: (lambda t: t if re.search(r"\n\^[a-z]+;", t[start:])
-                                           else None)(self.received()), 0.5, "a markup")
-            except AssertionError:
-                if time.monotonic() > deadline:
-                    raise AssertionError("no markup after Enter within %d s; received %s"
-                                         % (timeout, shown(self.received())))
+    def settled(self, marker="#"):
+        """What arrived, less the markers, once every key typed so far and
+        all that the running velmoras did for it have landed: a marker typed
+        and waited for (the keys are in), each velmora caught up with what
+        the server sent it, and a marker again (what it typed is in).
+        Escape ("\\x1b") is the marker no held modifier can change."""
+        self._mark(marker)
+        for velmora in self.session.velmoras:
+            if velmora.running():
+                velmora.tool.wait_caught_up()
+        self._mark(marker)
+        return self.received().replace(marker, "")
 
-    def quiet_received(self, sentinel="~"):
-        """What arrived once the keys typed so far have landed: a sentinel
-        typed last is waited for, then a quiet time for anything late."""
-        self.session.type(sentinel)
-        wait_until(lambda: self.received().endswith(sentinel) or sentinel in self.received(), 10,
-                   "the sentinel %r" % sentinel)
-        time.sleep(QUIET_SECONDS / 2)
-        return self.received()
+    def _mark(self, marker):
+        count = self.received().count(marker)
+        if marker == "\x1b":
+            self.session.press("Escape")
+        else:
+            self.session.type(marker)
+        wait_until(lambda: self.received().count(marker) > count, 20,
+                   "the marker %r in %r, which has %s" % (marker, self.title,
+                                                         shown(self.received()[-300:])))
 
 
 def shown(text, limit=400):
@@ -391,3 +409,62 @@ def shown(text, limit=400):
 
 def px(twips, dpi):
     return expected_window.px(twips, dpi)
+
+
+class LinuxRoadDriver(RoadDriver):
+    """The driver of the road scenarios (tests/e2e_common/road_scenarios.py)
+    on an X display: velmora, game stand-ins (xterm for "x11-xterm"), keys
+    through the session's keyboard; the tool's ticks and its having caught
+    up are read from /proc."""
+
+    newline = "\n"
+    markup_right_after_enter = False
+    # Typed while the tool may still be typing: a key whose character no
+    # modifier the tool holds (Shift for "^") can change.
+    MARKER = "\x1b"
+
+    def __init__(self, session, platform):
+        self.platform = platform
+        self.session = session
+        self.velmora = Velmora(session)
+        self._game_kind = "xterm" if platform == "x11-xterm" else "own"
+
+    def start_game(self, title):
+        return MarkedGame(Game(self.session, title, kind=self._game_kind), self.MARKER)
+
+    def front(self, game):
+        self.session.focus(game.game.window)
+        self._ticks()
+
+    def front_velmora(self):
+        self.session.focus(self.velmora.window)
+        self._ticks()
+
+    def switch_and_press(self, game, key):
+        self.session.switch_and_press(game.game.window, key)
+
+    def _ticks(self):
+        if self.velmora.running():
+            self.velmora.tool.wait_ticks()
+
+    def wait_tick(self):
+        self._ticks()
+
+    def settled_tool(self):
+        if self.velmora.running():
+            self.velmora.tool.wait_caught_up()
+
+    def settled(self, game):
+        return game.game.settled(self.MARKER)
+
+    def set_all(self, checked):
+        self.velmora.click(expected_window.ID_COMMAND1 if checked else expected_window.ID_COMMAND2)
+        self._ticks()
+
+    def select_only(self, index):
+        self.set_all(False)
+        self.velmora.click(expected_window.ID_CHECK1 + index)
+        self._ticks()
+
+    def close_velmora(self):
+        return self.velmora.close() == 0
