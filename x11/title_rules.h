@@ -1,6 +1,7 @@
 // Which X window counts as the foreground window, and its title as the
 // shared game-window watch expects it: UTF-16 units, cut and filled like
-// GetWindowTextW, so both builds cut a long title at the same place.
+// GetWindowTextW, so both builds cut a long title at the same place. Pure
+// rules over the properties a source reads.
 #pragma once
 
 #include <optional>
@@ -59,62 +60,13 @@ int CopyWindowTitle(WindowPropertySource& source, WindowId window, char16_t* buf
 // The same fill for a title already read.
 int FillTitleBuffer(const std::u16string& title, char16_t* buffer, int max_count);
 
-// The foreground window and its title, kept current by the X events that
-// say they changed, so a watch tick that finds nothing new asks the server
-// nothing. The backend turns events into the calls below; the answer is
-// read again only once one of them marked it stale.
-class KeptForeground {
- public:
-  // What is listened to on a window; the backend maps these to event masks.
-  enum Interest : unsigned {
-    kNothing = 0,
-    kTitle = 1,      // its _NET_WM_NAME and WM_NAME changing
-    kFocus = 2,      // the focus leaving it (or moving inside it)
-    kStructure = 4,  // its destruction, unmapping and reparenting
-  };
-  class Listening {
-   public:
-    virtual ~Listening() = default;
-    // Replaces what the connection hears of the window (kNothing to stop).
-    virtual void Listen(WindowId window, unsigned interests) = 0;
-  };
+// The foreground window as ForegroundWindow finds it; `focus` is set to the
+// raw input focus it came from, or nullopt when a window manager published
+// the active window.
+WindowId ForegroundAndFocus(WindowPropertySource& source, std::optional<WindowId>& focus);
 
-  // The root's own selection (its properties and focus changes to and
-  // from it) is the backend's, made once.
-  KeptForeground(WindowPropertySource& source, Listening& listening)
-      : source_(source), listening_(listening) {}
-
-  // The root's _NET_ACTIVE_WINDOW was set, changed or deleted.
-  void ActiveWindowChanged() { stale_ = true; }
-  // A focus event on the root or on a listened window.
-  void FocusChanged() { stale_ = true; }
-  // _NET_WM_NAME or WM_NAME changed on the window.
-  void TitleChanged(WindowId window);
-  // The window was destroyed; it is no longer listened to.
-  void WindowGone(WindowId window);
-  // Unmapped or reparented: which top-level holds the focus may differ.
-  void WindowMoved(WindowId window);
-
-  // Whether the next Foreground() reads anything from the server.
-  bool Stale() const { return stale_ || title_stale_; }
-  // As ForegroundWindow, read again only when stale.
-  WindowId Foreground();
-  // As CopyWindowTitle; the kept title when the window is the foreground.
-  int CopyTitle(WindowId window, char16_t* buffer, int max_count);
-
- private:
-  void Refresh();
-  void ListenTo(WindowId foreground, WindowId focus);
-
-  WindowPropertySource& source_;
-  Listening& listening_;
-  bool stale_ = true;
-  bool title_stale_ = true;
-  WindowId foreground_ = 0;
-  std::u16string title_;
-  // The windows listened to, with what is heard of each.
-  std::vector<std::pair<WindowId, unsigned>> listened_;
-};
+// The window's whole title (_NET_WM_NAME, else WM_NAME), empty for none.
+std::u16string WindowTitle(WindowPropertySource& source, WindowId window);
 
 // Malformed UTF-8 sequences become U+FFFD, one per bad byte.
 std::u16string Utf8ToUtf16(const std::string& text);
