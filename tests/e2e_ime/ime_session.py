@@ -10,6 +10,8 @@ import subprocess
 import sys
 import threading
 
+import psutil
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
@@ -106,11 +108,17 @@ class InputMethod:
 
     def stop(self):
         if self.framework == "ibus":
-            # Its helpers (the X input method server, the portal) leave the
-            # daemon's process group: the daemon takes them down with it.
+            # Its helpers (the X input method server, the portal, the
+            # engine) leave the daemon's process group: the daemon takes
+            # them down with it, mostly.
             self._run("ibus", "exit")
         for process in reversed(self.processes):
             x11_session.end_process(process, grace=5)
+        # What is left of them is known by the settings folder it was given.
+        for process in psutil.process_iter(["environ"]):
+            environ = process.info["environ"] or {}
+            if environ.get("XDG_CONFIG_HOME") == self.env["XDG_CONFIG_HOME"]:
+                process.kill()
 
 
 class ImeSession(Session):
