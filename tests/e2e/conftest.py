@@ -33,12 +33,23 @@ def check_keys_reach_a_program(session):
     a focused Wine program in order, and the stand-in game logs exactly what
     it received. Without this every road test would fail for the wrong reason."""
     game = session.start_game("key check")
-    foreground = session.focus("key check")
-    window = session.probe("window", "hwnd:%d" % game.hwnd)
-    if (foreground["hwnd"], window["focus_id"], window["focus_class"].lower()) != \
-            (game.hwnd, wine_harness.StandinGame.EDIT_ID, "edit"):
+    session.focus("key check")
+    # The game hands the focus on to its edit control when Wine delivers its
+    # activation, which on a busy machine comes a moment after the window
+    # became the foreground window.
+    window = {}
+
+    def edit_has_focus():
+        window.update(session.probe("window", "hwnd:%d" % game.hwnd))
+        return (window.get("is_foreground"), window.get("focus_id"),
+                (window.get("focus_class") or "").lower()) == \
+            (True, wine_harness.StandinGame.EDIT_ID, "edit")
+    try:
+        wine_harness.wait_until(edit_has_focus, 20, what="the stand-in game's edit control "
+                                "to have the focus")
+    except TimeoutError:
         raise wine_harness.SessionError("the stand-in game's edit control lacks the focus: %r"
-                                        % window)
+                                        % window) from None
     session.type_keys("ok")
     session.key("Return")
     session.wait_until(lambda: game.received() == "ok\r", 20,
