@@ -168,6 +168,9 @@ QWidget* Form1::CreateControl(int id) {
     }
     case ControlKind::kCheckBox: {
       auto* box = new QCheckBox(caption, this);
+      connect(box, &QCheckBox::toggled, this, [this, index = row->palette_index](bool on) {
+        check_values_[static_cast<std::size_t>(index)] = on ? kChecked : kUnchecked;
+      });
       const ColourEntry& colour = kPalette[static_cast<std::size_t>(row->palette_index)];
       QPalette colours = box->palette();
       colours.setColor(QPalette::WindowText, FromRgb(colour.display_colour));
@@ -303,8 +306,8 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 int Form1::CheckValue(int index) const {
-  const auto* box = qobject_cast<const QCheckBox*>(Control(kIdCheck1 + index));
-  return box != nullptr && box->isChecked() ? kChecked : kUnchecked;
+  return index >= 0 && index < kColourCount ? check_values_[static_cast<std::size_t>(index)]
+                                            : kUnchecked;
 }
 
 }  // namespace velmora
