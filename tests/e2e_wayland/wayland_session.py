@@ -71,7 +71,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
 import x11_session  # noqa: E402
-from road_scenarios import wait_until_or_none  # noqa: E402
+from waiting import wait_until_or_none  # noqa: E402
 from x11_session import BUILD, STANDIN_GAME, Session, wait_until  # noqa: E402
 
 VIRTUAL_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "virtual_keyboard")
