@@ -21,7 +21,10 @@ FRAMEWORKS = os.environ.get("VELMORA_IME", "fcitx5,ibus").split(",")
 # The player's word, typed as Pinyin `nihao` and a space, and what the game
 # gets for it in each mode.
 WORD = {"chinese": "你好", "direct": "nihao "}
-ROUNDS = 3
+# Enough markups for IBus's characters to outnumber the spare keycodes
+# (each goes on a key of its own keysym; Xvfb has 19 spares, the palette 23
+# characters, and the picks are the same in every run).
+ROUNDS = 8
 # The fewest key releases a markup takes (^red;).
 MARKUP_RELEASES = 5
 
@@ -83,18 +86,10 @@ CASES = [
 ]
 
 
-# With IBus every character of a markup needs a spare keycode of its own,
-# held while the game is in front: the 23 characters of all 19 colours are
-# more than a keyboard map has spare (Xvfb's has 19), so a markup whose
-# characters find none left is not typed. These three colours take 12.
-IBUS_COLOURS = ["red", "blue", "violet"]
-
-
 @pytest.mark.parametrize("mode, frame_ms, stalled, colour", CASES)
 def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, stalled, colour):
     velmora = Velmora(session)
-    ticked = [colour] if colour else (
-        IBUS_COLOURS if session.input_method.framework == "ibus" else None)
+    ticked = [colour] if colour else None
     if ticked:
         velmora.click(ID_COMMAND2)
         for name in ticked:
