@@ -133,6 +133,10 @@ class ImeSession(Session):
         self.set_mode = self.input_method.set_mode
         self.mode = self.input_method.mode
 
+    def keymap(self):
+        """The keyboard's map as XKB gives it, every key and type."""
+        return self.run(["xkbcomp", "-xkb", self.env["DISPLAY"], "-"])
+
     def stop(self):
         self.input_method.stop()
         super().stop()

@@ -3,8 +3,9 @@ fcitx5 with Pinyin and IBus with libpinyin, each set up as a desktop sets it
 up, and the SDL2 stand-in game taking its chat through the input method as
 the game does. The player types Pinyin and Enter; each Enter must give its
 markup whole, the player's words before and after must stay as the input
-method makes them, no Enter may be lost and the input method must be left in
-the player's mode, however late the game reads its keys."""
+method makes them, no Enter may be lost, the input method must be left in
+the player's mode and the keyboard's map as it was, however late the game
+reads its keys."""
 
 import os
 import re
@@ -88,6 +89,7 @@ CASES = [
 
 @pytest.mark.parametrize("mode, frame_ms, stalled, colour", CASES)
 def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, stalled, colour):
+    keymap = session.keymap()
     velmora = Velmora(session)
     ticked = [colour] if colour else None
     if ticked:
@@ -141,3 +143,6 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
         game.wait_for(start, (word + r"\n" + markup) * ROUNDS + word, 20,
                       "each word as typed, each Enter with its markup whole")
     assert session.mode() == mode
+    # Every key bound for the markups goes back as it was found.
+    assert velmora.close() == 0
+    wait_until(lambda: session.keymap() == keymap, 20, "the keyboard's map as before")
