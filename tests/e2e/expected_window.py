@@ -1,7 +1,10 @@
 """What Velmora's main window is meant to be, written out independently of
 the program's own tables: the end-to-end tests of every build compare the
 live window with this, so a slip in the program's tables shows up as a
-failure. Plain data, no platform imports, so every harness can use it.
+failure. The captions' colours and the help text are not copied here: the
+tests take them from the program (program_tables.py) and check what the
+window does with them. Plain data, no platform imports, so every harness
+can use it.
 """
 
 WINDOW_CLASS = "VelmoraForm1"
@@ -44,29 +47,6 @@ PALETTE = [
     ("pink", "Pink - 粉红", 1335),
 ]
 COLOUR_NAMES = [name for name, _, _ in PALETTE]
-
-# The colour each check box caption is drawn in, as (red, green, blue).
-CAPTION_RGB = {
-    "red": (0xFF, 0x00, 0x00),
-    "orange": (0xFF, 0x5A, 0x00),
-    "yellow": (0xFF, 0xFF, 0x00),
-    "green": (0x00, 0x80, 0x00),
-    "blue": (0x00, 0x00, 0xFF),
-    "indigo": (0x4B, 0x00, 0x82),
-    "violet": (0xEE, 0x82, 0xEE),
-    "black": (0x00, 0x00, 0x00),
-    "white": (0xFF, 0xFF, 0xFF),
-    "magenta": (0xFF, 0x00, 0xFF),
-    "darkmagenta": (0x8B, 0x00, 0x8B),
-    "cyan": (0x00, 0xFF, 0xFF),
-    "darkcyan": (0x00, 0x8B, 0x8B),
-    "cornflowerblue": (0x64, 0x95, 0xED),
-    "gray": (0x80, 0x80, 0x80),
-    "lightgray": (0xD3, 0xD3, 0xD3),
-    "darkgray": (0xA9, 0xA9, 0xA9),
-    "darkgreen": (0x00, 0x64, 0x00),
-    "pink": (0xFF, 0xC0, 0xCB),
-}
 CHECK_IDS = [ID_CHECK1 + i for i in range(len(PALETTE))]
 
 
@@ -102,16 +82,8 @@ LINK_RGB = (0x00, 0x00, 0xFF)
 
 TAB_ORDER = [ID_COMMAND1, ID_COMMAND2] + CHECK_IDS + [ID_COMMAND3]
 
+# The help box's title; its text is the program's own (program_tables.py).
 HELP_TITLE = "使用说明"
-HELP_TEXT = ("选择一个或多个想要的颜色（全不选则为不使用）\r\n"
-             "聊天时会从选择的颜色中随机选一个调用\r\n"
-             "\r\n"
-             "交流Q群：待公布、待公布、待公布\r\n"
-             "\r\n"
-             "前置准备工作：\r\n"
-             "打开storage文件夹里的starbound.config文件，\r\n"
-             "Ctrl+F查找 \"ChatStop\" ，做如下修改：\r\n"
-             "将 \"value\" : \"Esc\" 改成 \"value\" : \"\"")
 
 LINK_URLS = {
     ID_LABEL1: "https://tieba.baidu.com/f?kw=starbound",

@@ -15,7 +15,7 @@ import pytest
 
 import wine_harness
 from conftest import output_dir
-from expected_window import COLOUR_NAMES
+from road_scenarios import MARKUP
 from wine_harness import wait_until
 
 sys.path.insert(0, os.path.join(wine_harness.REPO_ROOT, "tests", "e2e_ime"))
@@ -23,7 +23,6 @@ from ime_session import InputMethod  # noqa: E402
 
 GAME_TITLE = "Starbound"
 WORD = "你好"  # the player's `nihao` and a space
-MARKUP = r"\^(?:%s);" % "|".join(COLOUR_NAMES)
 ROUNDS = 3
 
 

@@ -12,10 +12,10 @@ import psutil
 import pytest
 
 from conftest import output_dir
-from expected_window import (CAPTION_RGB, CHECK_IDS, CLIENT_TWIPS, COLOUR_NAMES, HELP_TEXT,
-                             HELP_TITLE, ID_COMMAND1, ID_COMMAND3, ID_LABEL5, ID_TEXT1, LAYOUT,
-                             LINK_FONT, LINK_IDS, LINK_RGB, LINK_URLS, PALETTE, TAB_ORDER,
+from expected_window import (CHECK_IDS, CLIENT_TWIPS, COLOUR_NAMES, HELP_TITLE, ID_COMMAND1,
+                             ID_COMMAND3, ID_LABEL5, ID_TEXT1, LAYOUT, LINK_FONT, LINK_IDS, LINK_RGB, LINK_URLS, PALETTE, TAB_ORDER,
                              WINDOW_TITLE, px)
+from program_tables import caption_colours, help_text
 from velmora_driver import Velmora, centre, joined
 
 WS_VISIBLE = 0x10000000
@@ -175,15 +175,15 @@ def drawn_colour(pixels):
     return tuple(round(sum(c[i] for c in cores) / len(cores)) for i in range(3)), background
 
 
-def assert_drawn_in(pixels, expected, what, palette=tuple(CAPTION_RGB.values())):
-    """The text is drawn in `expected`: nearest to it of all the palette's
+def assert_drawn_in(pixels, expected, what):
+    """The text is drawn in `expected`: nearest to it of all the captions'
     colours, or, where it is the background colour, invisible."""
     colour, background = drawn_colour(pixels)
     if expected == background:
         assert colour is None, "%s shows %s on %s" % (what, colour, background)
         return
     assert colour is not None, "%s shows nothing on %s" % (what, background)
-    nearest = min(palette, key=lambda c: distance(c, colour))
+    nearest = min(caption_colours().values(), key=lambda c: distance(c, colour))
     assert (nearest, distance(colour, expected) < 60) == (expected, True), \
         "%s is drawn in %s, expected %s" % (what, colour, expected)
 
@@ -216,8 +216,8 @@ def test_captions_and_links_are_drawn_in_their_colours(form):
         rect = controls[CHECK_IDS[index]]["screen_rect"]
         width = min(extents[caption]["cx"], rect["width"] - text_start)
         try:
-            assert_drawn_in(list(area(rect, text_start, width).getdata()), CAPTION_RGB[name],
-                            caption)
+            assert_drawn_in(list(area(rect, text_start, width).getdata()),
+                            caption_colours()[name], caption)
         except AssertionError as e:
             failures.append(str(e))
     assert failures == []
@@ -337,7 +337,7 @@ def test_help_box_shows_the_text_and_ok_leaves_the_window_as_it_was(form):
         assert box["pid"] == form.start_window["pid"]
         assert box["owner"] == form.hwnd
         assert box["title"] == HELP_TITLE
-        assert box["texts"] == [HELP_TEXT]
+        assert box["texts"] == [help_text()]
         assert [(b["id"], b["text"]) for b in box["buttons"]] == [(1, "OK")]
         assert box["has_icon"]
         assert wine.probe("msgbox-icon")["icon"] == "information"

@@ -34,7 +34,7 @@ import re
 import pytest
 
 from expected_window import COLOUR_NAMES
-from waiting import WaitTimeout, wait_until
+from waiting import WaitTimeout, wait_until, wait_until_or_none
 
 MARKUP = r"\^(?:%s);" % "|".join(COLOUR_NAMES)
 
@@ -58,13 +58,6 @@ def enter_until_markup(keyboard, game, key="Return", timeout=30.0):
     except WaitTimeout as e:
         raise WaitTimeout("%s; it got %r" % (e, game.received()[start:][-200:])) from None
     return game.received()
-
-
-def wait_until_or_none(condition, timeout):
-    try:
-        return wait_until(condition, timeout)
-    except WaitTimeout:
-        return None
 
 
 def ready(driver, title="Starbound"):

@@ -21,3 +21,11 @@ def wait_until(condition, timeout=10.0, what=None, interval=0.05):
             raise WaitTimeout("timed out after %.1f s waiting for %s"
                               % (timeout, what or getattr(condition, "__name__", "condition")))
         time.sleep(interval)
+
+
+def wait_until_or_none(condition, timeout):
+    """wait_until, but None where the condition did not come in time."""
+    try:
+        return wait_until(condition, timeout)
+    except WaitTimeout:
+        return None

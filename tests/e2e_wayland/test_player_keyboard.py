@@ -12,11 +12,10 @@ import signal
 
 import pytest
 
-from expected_window import COLOUR_NAMES
+from road_scenarios import MARKUP
 from wayland_session import WaylandSession
 from x11_session import Game, Velmora, enter_until_markup, shown, wait_until
 
-MARKUP = r"\^(?:%s);" % "|".join(COLOUR_NAMES)
 SENTINEL = "#"
 
 # Letters that sit in other places than on the US layout: each one a US map
@@ -38,20 +37,6 @@ def keycode_of(keymap, keysym):
     raise AssertionError("no key gives %s" % keysym)
 
 
-class KeyReleases:
-    """Every raw key release on the display, whatever keyboard it comes
-    from, as xinput's XI2 monitor prints them."""
-
-    def __init__(self, session):
-        self.watch = session.watch_xtest_keys()
-
-    def of(self, keycode):
-        with open(self.watch.path, errors="replace") as f:
-            text = f.read()
-        return len(re.findall(r"\(RawKeyRelease\)\n\s+device: \d+ \(\d+\)\n\s+detail: %d\n"
-                              % keycode, text))
-
-
 class PlayerAndGame:
     """A Wayland session whose keyboard holds `layout`, velmora, and an xterm
     titled "Starbound" in front that has had its first markup."""
@@ -65,7 +50,7 @@ class PlayerAndGame:
         enter_until_markup(self.session, self.game)
         seat_map = self.session.run(["xkbcomp", "-xkb", self.session.env["DISPLAY"], "-"])
         self.semicolon = keycode_of(seat_map, "semicolon")
-        self.releases = KeyReleases(self.session)
+        self.x_display = self.session.watch_raw_events()
 
     def bring_game_to_front(self):
         # The compositor may still hand the focus to velmora's window, which
@@ -81,9 +66,11 @@ class PlayerAndGame:
     def enter_and_wait_for_markup(self):
         """Enter, then wait until velmora's markup has reached the server:
         its closing ; key went up."""
-        before = self.releases.of(self.semicolon)
+        def releases():
+            return self.x_display.count("RawKeyRelease", keycode=self.semicolon)
+        before = releases()
         self.session.key("Return")
-        wait_until(lambda: self.releases.of(self.semicolon) > before, 10,
+        wait_until(lambda: releases() > before, 10,
                    "velmora's markup on the display")
 
     def stop(self):

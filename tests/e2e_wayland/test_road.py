@@ -6,11 +6,10 @@ import re
 
 import pytest
 
-from expected_window import CLIENT_TWIPS, COLOUR_NAMES, WINDOW_TITLE
+from expected_window import CLIENT_TWIPS, WINDOW_TITLE
+from road_scenarios import MARKUP
 from wayland_session import WaylandSession
 from x11_session import Game, Velmora, enter_until_markup, px, shown, wait_until
-
-MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 
 
 # (layout, what the player types with its dead ^ key and what arrives)

@@ -65,8 +65,9 @@ def test_one_copy_and_the_second_start_brings_the_first_forward(session, velmora
 
 
 def test_a_native_wayland_game_is_out_of_reach(session, velmora):
-    """Its keys never reach XWayland: nothing is typed, and nothing else
-    happens to them."""
+    """Its keys never reach XWayland, and velmora types nothing anywhere:
+    the game gets its Enters alone and the X display sees no key at all,
+    from the player's keyboard or from XTEST's."""
     game = Game.__new__(Game)
     game.session = session
     game.title = "Starbound"
@@ -80,11 +81,12 @@ def test_a_native_wayland_game_is_out_of_reach(session, velmora):
     session.focus_criteria('title="^Starbound$"')
     wait_until(lambda: (session.focused_view() or {}).get("name") == "Starbound", 10,
                "the native game to have the keyboard")
-    typed = session.watch_xtest_keys()
+    x_display = session.watch_raw_events()
     velmora.tool.wait_ticks()
     session.key("Return", "KP_Enter", "Return")
     assert game.settled() == "\n\n\n"
-    assert typed.typed() == 0
+    x_display.caught_up()
+    assert x_display.count("RawKeyPress") == 0
 
 
 def test_without_xwayland_it_says_so_in_a_box_through_the_compositor():
@@ -121,13 +123,15 @@ def test_with_no_display_at_all_it_says_so_on_standard_error():
 def test_the_consent_question_comes_at_start_and_changes_nothing(session):
     """Where XTEST input needs the player's consent (GNOME, KDE), its first
     use asks: velmora makes one XTEST input as it starts, a pointer move by
-    nothing, so the question comes then and not on the first Enter."""
-    watch = session.watch_xtest_keys()
+    nothing, so the question comes then and not on the first Enter; it
+    types nothing, on any keyboard."""
+    watch = session.watch_raw_events()
     pointer = session.device_id("Virtual core XTEST pointer")
     where = session.xdotool("getmouselocation").split()[:2]  # x:.. y:..
     velmora = Velmora(session)
     wait_until(lambda: watch.count("RawMotion", pointer) >= 1, 10, "the XTEST input at start")
     velmora.tool.wait_ticks()
-    assert watch.count("RawMotion", pointer) == 1
-    assert watch.typed() == 0
+    watch.caught_up()
+    assert watch.count("RawMotion", pointer) == 1 + 2  # velmora's, and the marker's two
+    assert watch.count("RawKeyPress") == 0
     assert session.xdotool("getmouselocation").split()[:2] == where

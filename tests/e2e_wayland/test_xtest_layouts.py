@@ -14,10 +14,10 @@ import time
 import pytest
 
 from expected_window import COLOUR_NAMES
+from road_scenarios import MARKUP
 from wayland_session import WaylandSession
 from x11_session import Game, Velmora, shown, wait_until
 
-MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 # Any markup name between a caret-less ";"-ended word and the line's end:
 # what a markup that lost its caret leaves.
 CARETLESS = r"(?<![\^a-z])(%s);" % "|".join(COLOUR_NAMES)

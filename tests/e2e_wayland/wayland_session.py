@@ -44,9 +44,11 @@ WaylandSession(layout="us", variant="", xwayland=True, output="1280x800"):
                     XTEST types through; set_device_layout(id, "de") gives a
                     device a real layout's map (setxkbmap -device) and
                     device_keymap(id) reads a device's map back (xkbcomp).
-  watch_xtest_keys()  an XTestKeyWatch: typed() counts the key presses
-                    XTEST has made on the display since (what velmora types,
-                    wherever it lands).
+  watch_raw_events()  a RawEventWatch: count(kind, device, keycode) counts
+                    the raw events on the X display since, from any keyboard
+                    (the player's, XTEST's): what velmora types, wherever it
+                    lands; caught_up() returns once the count holds every
+                    event made before it (two XTEST pointer moves as the marker).
   stop()            ends every program, the keyboard and the compositor.
 
 Programs come from VELMORA_LINUX_BUILD as in x11_session; the virtual
@@ -64,13 +66,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
 import x11_session  # noqa: E402
-from road_scenarios import wait_until_or_none  # noqa: E402
+from waiting import wait_until_or_none  # noqa: E402
 from x11_session import BUILD, STANDIN_GAME, Session, wait_until  # noqa: E402
 
 VIRTUAL_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "virtual_keyboard")
@@ -331,8 +332,8 @@ class WaylandSession(Session):
     def device_keymap(self, device_id):
         return self.run(["xkbcomp", "-i", str(device_id), "-xkb", self.env["DISPLAY"], "-"])
 
-    def watch_xtest_keys(self):
-        return XTestKeyWatch(self)
+    def watch_raw_events(self):
+        return RawEventWatch(self)
 
     def stop(self):
         if self.keyboard is not None:
@@ -340,24 +341,31 @@ class WaylandSession(Session):
         super().stop()
 
 
-class XTestKeyWatch:
-    """Every raw key press on the X display whose source is the XTEST
-    keyboard, as xinput's XI2 monitor prints them: what velmora types, even
-    where no window shows it."""
+class RawEventWatch:
+    """Every raw event on the X display, as xinput's XI2 monitor prints
+    them: what velmora types, even where no window shows it."""
 
     def __init__(self, session):
         self.session = session
-        self.source = session.xtest_keyboard_id()
         self.path = os.path.join(session.tmp, "xi2-%d.txt" % len(session.processes))
         with open(self.path, "wb") as out:
             session.start(["stdbuf", "-oL", "xinput", "test-xi2", "--root"], stdout=out)
         wait_until(lambda: os.path.getsize(self.path) > 0, 10, "xinput to list the devices")
 
-    def typed(self):
-        return self.count("RawKeyPress", self.source)
-
-    def count(self, kind, source):
-        """Raw events of a kind (RawKeyPress, RawMotion, ...) from a device."""
+    def count(self, kind, device=None, keycode=None):
+        """Raw events of a kind (RawKeyPress, RawKeyRelease, RawMotion, ...),
+        from one device or any, of one key or any."""
         with open(self.path, errors="replace") as f:
             text = f.read()
-        return len(re.findall(r"\(%s\)\n\s+device: \d+ \(%d\)" % (kind, source), text))
+        events = re.findall(r"\(%s\)\n\s+device: \d+ \((\d+)\)\n\s+detail: (\d+)" % kind, text)
+        return sum(1 for source, detail in events
+                   if device in (None, int(source)) and keycode in (None, int(detail)))
+
+    def caught_up(self):
+        """Returns once the monitor has printed every event the server had
+        before the call: a marker made after them is waited for, the XTEST
+        pointer moved by one pixel and back (two RawMotion events)."""
+        before = self.count("RawMotion")
+        self.session.xdotool("mousemove_relative", "--", 1, 0, "mousemove_relative", "--", -1, 0)
+        wait_until(lambda: self.count("RawMotion") >= before + 2, 10,
+                   "the marker on the X display")

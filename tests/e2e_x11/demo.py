@@ -19,10 +19,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from x11_session import BUILD, Game, Session, Velmora, enter_until_markup, wait_until  # noqa: E402
-from expected_window import COLOUR_NAMES  # noqa: E402
+from road_scenarios import MARKUP  # noqa: E402
 
 CHAT_LINES = ["hello", "gg wp", "see you at the outpost"]
-MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 
 
 def main():

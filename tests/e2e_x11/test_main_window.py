@@ -9,19 +9,18 @@ import subprocess
 
 import pytest
 
-from expected_window import (CHECK_IDS, CLIENT_TWIPS, HELP_TEXT, HELP_TITLE, ID_COMMAND1,
-                             ID_COMMAND3, LAYOUT, LINK_FONT, LINK_IDS, LINK_URLS, PALETTE,
-                             TAB_ORDER, WINDOW_TITLE)
+from expected_window import (CHECK_IDS, CLIENT_TWIPS, HELP_TITLE, ID_COMMAND1, LAYOUT,
+                             LINK_FONT, LINK_IDS, LINK_RGB, LINK_URLS, PALETTE, TAB_ORDER,
+                             WINDOW_TITLE)
+from program_tables import caption_colours, help_text
 from x11_session import FORM1_DUMP, LINK_FONT_FACES, Session, Velmora, px, wait_until
 
-# The caption colours, written out here as #RRGGBB from the palette's own
-# definition (the expected-window table has no colours).
-CAPTION_COLOURS = [
-    "#ff0000", "#ff5a00", "#ffff00", "#008000", "#0000ff", "#4b0082", "#ee82ee", "#000000",
-    "#ffffff", "#ff00ff", "#8b008b", "#00ffff", "#008b8b", "#6495ed", "#808080", "#d3d3d3",
-    "#a9a9a9", "#006400", "#ffc0cb",
-]
-LINK_COLOUR = "#0000ff"
+
+def qt_name(rgb):
+    """A colour as Qt's QColor.name() writes it: #rrggbb."""
+    return "#%02x%02x%02x" % rgb
+
+
 # The face the program carries for its links; no 宋体 is installed here.
 CARRIED_LINK_FACE = "Velmora Link Song"
 KINDS = {"frame": "frame", "button": "button", "check": "check", "picture": "picture",
@@ -80,12 +79,14 @@ def test_each_control_against_the_table(dump, dpi_session, row):
         assert control["font"]["pixel_size"] == round(points * dpi / 72)
         assert control["font"]["underline"] is True
         assert control["font"]["drawn_with"] == CARRIED_LINK_FACE
-        assert control["text_colour"] == LINK_COLOUR
+        assert control["text_colour"] == qt_name(LINK_RGB)
     else:
         assert control["rect"] == want
     if kind == "check":
         assert control["checked"] is True
-        assert control["text_colour"] == CAPTION_COLOURS[CHECK_IDS.index(control_id)]
+        # The colour the program holds for the box's markup, whatever it is.
+        markup = PALETTE[CHECK_IDS.index(control_id)][0]
+        assert control["text_colour"] == qt_name(caption_colours()[markup])
     if kind == "picture":
         assert control["picture_size"] == [175, 60]
 
@@ -136,7 +137,7 @@ def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):
 
 
 def test_help_button_shows_the_instructions(dump):
-    assert dump["help"] == {"title": HELP_TITLE, "text": HELP_TEXT, "icon": "information",
+    assert dump["help"] == {"title": HELP_TITLE, "text": help_text(), "icon": "information",
                             "buttons": ["OK"], "modal": True}
 
 

@@ -15,11 +15,10 @@ import time
 import pytest
 from PIL import Image
 
-from expected_window import COLOUR_NAMES
+from road_scenarios import MARKUP
 from x11_session import REPO_ROOT
 
 CHAT_LINES = ["hello", "gg wp", "see you at the outpost"]
-MARKUP = r"\^(%s);" % "|".join(COLOUR_NAMES)
 
 
 def run_demo(args):

@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,7 +24,7 @@ sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_common"))
 import expected_window  # noqa: E402  (the one independent table of the window)
 from road_scenarios import MarkedGame, RoadDriver, enter_until_markup  # noqa: E402,F401
 from tool_process import ToolProcess  # noqa: E402
-from waiting import wait_until  # noqa: E402
+from waiting import wait_until, wait_until_or_none  # noqa: E402
 
 BUILD = os.environ.get("VELMORA_LINUX_BUILD") or os.path.join(REPO_ROOT, "build", "linux")
 VELMORA = os.path.join(BUILD, "x11", "app", "velmora")
@@ -113,11 +112,12 @@ class VirtualDisplay:
             self.new_display_var = ":%d" % number
             env = dict(os.environ, DISPLAY=self.new_display_var)
             env.pop("XAUTHORITY", None)
-            deadline = time.monotonic() + 20
-            while self.is_alive() and time.monotonic() < deadline:
-                if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
-                    return
-                time.sleep(0.05)
+
+            def answers_or_ended():
+                return not self.is_alive() or subprocess.run(
+                    ["xdpyinfo"], env=env, capture_output=True).returncode == 0
+            if wait_until_or_none(answers_or_ended, 20) and self.is_alive():
+                return
             self.stop()  # the number was taken meanwhile, or the server hangs
         raise RuntimeError("no virtual X display would start")
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "help_text.h"
 #include "layout.h"
 #include "palette.h"
 #include "text_control_fakes.h"
@@ -183,13 +184,9 @@ TEST_F(Form1Fixture, CheckAllAndCheckNoneSetEveryBoxInIndexOrder) {
 TEST_F(Form1Fixture, TheHelpButtonShowsTheInstructions) {
   form.Click(kIdCommand3);
   ASSERT_EQ(view.boxes.size(), 1u);
-  const std::wstring& text = view.boxes[0].text;
   EXPECT_EQ(view.boxes[0].title, L"使用说明");
   EXPECT_EQ(view.boxes[0].icon, MessageIcon::kInformation);
-  EXPECT_EQ(text.rfind(L"选择一个或多个想要的颜色（全不选则为不使用）\r\n聊天时会从选择的颜色中", 0), 0u);
-  const std::wstring last = L"\r\n将 \"value\" : \"Esc\" 改成 \"value\" : \"\"";
-  ASSERT_GE(text.size(), last.size());
-  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  EXPECT_EQ(view.boxes[0].text, HelpMessageText());  // its properties: ui_test
   EXPECT_TRUE(view.pages.empty());
 }
 

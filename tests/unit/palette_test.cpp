@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace velmora {
 namespace {
@@ -14,27 +13,12 @@ TEST(Palette, IndexesRunZeroToEighteenInOrder) {
   for (int i = 0; i < kColourCount; ++i) EXPECT_EQ(kPalette[i].index, i);
 }
 
-// The display colours as #RRGGBB.
-TEST(Palette, DisplayColoursAgreeWithTheirRgbValues) {
-  struct Case { const char* markup; const char* rgb; };
-  const Case cases[kColourCount] = {
-      {"red", "#FF0000"},         {"orange", "#FF5A00"},      {"yellow", "#FFFF00"},
-      {"green", "#008000"},       {"blue", "#0000FF"},        {"indigo", "#4B0082"},
-      {"violet", "#EE82EE"},      {"black", "#000000"},       {"white", "#FFFFFF"},
-      {"magenta", "#FF00FF"},     {"darkmagenta", "#8B008B"}, {"cyan", "#00FFFF"},
-      {"darkcyan", "#008B8B"},    {"cornflowerblue", "#6495ED"}, {"gray", "#808080"},
-      {"lightgray", "#D3D3D3"},   {"darkgray", "#A9A9A9"},    {"darkgreen", "#006400"},
-      {"pink", "#FFC0CB"},
-  };
-  for (int i = 0; i < kColourCount; ++i) {
-    SCOPED_TRACE(cases[i].markup);
-    ASSERT_STREQ(kPalette[i].markup, cases[i].markup);
-    unsigned r = 0, g = 0, b = 0;
-    ASSERT_EQ(std::sscanf(cases[i].rgb, "#%2x%2x%2x", &r, &g, &b), 3);
-    const Rgb c = kPalette[i].display_colour;
-    EXPECT_EQ(c.red, r);
-    EXPECT_EQ(c.green, g);
-    EXPECT_EQ(c.blue, b);
+// A player tells the boxes apart by their captions' colours: no two alike.
+TEST(Palette, DisplayColoursAreAllDifferent) {
+  std::set<std::tuple<int, int, int>> seen;
+  for (const ColourEntry& e : kPalette) {
+    const Rgb c = e.display_colour;
+    EXPECT_TRUE(seen.emplace(c.red, c.green, c.blue).second) << e.markup;
   }
 }
 

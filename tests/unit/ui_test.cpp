@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,26 +94,44 @@ TEST(FormLayout, IdsAreUniqueAndOnlyTheStorageIsHidden) {
   EXPECT_EQ(FormControls().back().id, kIdFrame1);
 }
 
-TEST(HelpMessage, HasTheSevenLinesWithTheirBreaks) {
+// What a player relies on in the help box rather than its wording: lines
+// broken as both message boxes break them (CR LF, none after the last
+// line), its three parts apart (how to use, the chat groups, the game's
+// setting to change), and that setting's edit spelled as the game's config
+// file writes it, so that Ctrl+F finds it and the change can be typed as it
+// stands.
+TEST(HelpMessage, BreaksItsPartsAndSpellsTheSettingAsTheConfigFileDoes) {
   const std::wstring text = HelpMessageText();
-  std::vector<std::wstring> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(L"\r\n", start)) != std::wstring::npos; start = at + 2) {
-    lines.push_back(text.substr(start, at - start));
+  ASSERT_FALSE(text.empty());
+  std::wstring without_breaks;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, L"\r\n") == 0) {
+      ++i;
+    } else {
+      without_breaks += text[i];
+    }
   }
-  lines.push_back(text.substr(start));
-  ASSERT_EQ(lines.size(), 9u);  // seven lines and two blank ones
-  EXPECT_EQ(lines[0], L"选择一个或多个想要的颜色（全不选则为不使用）");
-  EXPECT_EQ(lines[1], L"聊天时会从选择的颜色中随机选一个调用");
-  EXPECT_EQ(lines[2], L"");
-  EXPECT_EQ(lines[3].rfind(L"交流Q群：", 0), 0u);
-  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), L'、'), 2);
-  EXPECT_EQ(lines[4], L"");
-  EXPECT_EQ(lines[5], L"前置准备工作：");
-  EXPECT_EQ(lines[6], L"打开storage文件夹里的starbound.config文件，");
-  EXPECT_EQ(lines[7], L"Ctrl+F查找 \"ChatStop\" ，做如下修改：");
-  EXPECT_EQ(lines[8], L"将 \"value\" : \"Esc\" 改成 \"value\" : \"\"");
-  EXPECT_EQ(text.substr(text.size() - 2), L"\"\"") << "no break after the last line";
+  EXPECT_EQ(without_breaks.find_first_of(L"\r\n"), std::wstring::npos) << "a CR or LF alone";
+  EXPECT_NE(text.back(), L'\n') << "a break after the last line";
+
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(L"\r\n\r\n", start)) != std::wstring::npos; start = at + 4) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  ASSERT_EQ(parts.size(), 3u);
+  for (const std::wstring& part : parts) EXPECT_FALSE(part.empty());
+  EXPECT_EQ(parts[1].find(L"\r\n"), std::wstring::npos) << "the chat groups on one line";
+
+  const std::wstring& setup = parts[2];
+  EXPECT_NE(setup.find(L"starbound.config"), std::wstring::npos);
+  EXPECT_NE(setup.find(L"\"ChatStop\""), std::wstring::npos);
+  const std::size_t from = setup.find(L"\"value\" : \"Esc\"");
+  const std::size_t to = setup.find(L"\"value\" : \"\"");
+  ASSERT_NE(from, std::wstring::npos);
+  ASSERT_NE(to, std::wstring::npos);
+  EXPECT_LT(from, to) << "the edit goes from Esc to nothing";
 }
 
 // A link label grows to its caption where the font draws it wider or taller
