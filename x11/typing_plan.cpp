@@ -99,7 +99,8 @@ TypingStep LockStep(unsigned mask, bool locked) {
 std::vector<HeldBinding> StillHeld(const KeyboardMap& map, std::vector<HeldBinding> bindings) {
   bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
                                 [&map](const HeldBinding& b) {
-                                  return map.At(b.keycode).At(0, 0) != b.keysym;
+                                  const Key& key = map.At(b.keycode);
+                                  return key.At(0, 0) != b.keysym || key.At(0, 1) != b.shifted;
                                 }),
                  bindings.end());
   return bindings;
@@ -164,6 +165,12 @@ Key OneLevelKey(Keysym keysym) {
   return key;
 }
 
+Key TwoLevelKey(Keysym keysym, Keysym shifted) {
+  Key key;
+  key.groups.push_back(KeyGroup{kTwoLevelType, 1, {keysym, shifted}});
+  return key;
+}
+
 const Key& KeyboardMap::At(int keycode) const {
   static const Key kEmpty;
   if (keycode < min_keycode || keycode > max_keycode()) return kEmpty;
@@ -201,6 +208,9 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
                       const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings) {
   TypingPlan plan;
   plan.bindings = StillHeld(map, std::move(bindings));
+  // What goes back when the plan fails: the bindings as they are, none of
+  // this plan's.
+  const TypingPlan failed{false, {}, plan.bindings};
   if (keysyms.empty()) {
     plan.ok = true;
     return plan;
@@ -219,21 +229,38 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
   std::vector<TypingStep> binds;
   std::vector<TypingStep> keys;
   for (const Keysym keysym : keysyms) {
-    if (keysym == kNoSymbol) return TypingPlan{false, {}, plan.bindings};
+    if (keysym == kNoSymbol) return failed;
 
     std::optional<KeyChoice> choice;
     for (const HeldBinding& b : plan.bindings) {
       if (b.keysym == keysym) choice = KeyChoice{b.keycode, false};
+      if (b.shifted == keysym) choice = KeyChoice{b.keycode, true};
     }
     if (!choice) choice = FindExistingKey(map, state, keysym, shift_key.has_value());
-    if (!choice) {
-      if (spares.empty()) return TypingPlan{false, {}, plan.bindings};
+    if (!choice && !spares.empty()) {
       const int keycode = spares.front();
       spares.erase(spares.begin());
-      plan.bindings.push_back({keycode, keysym, map.At(keycode)});
+      plan.bindings.push_back({keycode, keysym, kNoSymbol, map.At(keycode)});
       binds.push_back(BindStep(keycode, OneLevelKey(keysym)));
       choice = KeyChoice{keycode, false};
     }
+    if (!choice && shift_key) {
+      const auto level_free = std::find_if(
+          plan.bindings.begin(), plan.bindings.end(),
+          [](const HeldBinding& b) { return b.shifted == kNoSymbol; });
+      if (level_free != plan.bindings.end()) {
+        level_free->shifted = keysym;
+        // One bind per keycode: a keycode bound earlier in this plan is
+        // bound once, with both levels.
+        const int keycode = level_free->keycode;
+        binds.erase(std::remove_if(binds.begin(), binds.end(),
+                                   [keycode](const TypingStep& b) { return b.keycode == keycode; }),
+                    binds.end());
+        binds.push_back(BindStep(keycode, TwoLevelKey(level_free->keysym, keysym)));
+        choice = KeyChoice{keycode, true};
+      }
+    }
+    if (!choice) return failed;
 
     if (choice->shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
     keys.push_back(KeyStep(TypingStep::Kind::kPress, choice->keycode));

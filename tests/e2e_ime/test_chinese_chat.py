@@ -3,8 +3,9 @@ fcitx5 with Pinyin and IBus with libpinyin, each set up as a desktop sets it
 up, and the SDL2 stand-in game taking its chat through the input method as
 the game does. The player types Pinyin and Enter; each Enter must give its
 markup whole, the player's words before and after must stay as the input
-method makes them, no Enter may be lost and the input method must be left in
-the player's mode, however late the game reads its keys."""
+method makes them, no Enter may be lost, the input method must be left in
+the player's mode and the keyboard's map as it was, however late the game
+reads its keys."""
 
 import os
 import re
@@ -21,7 +22,10 @@ FRAMEWORKS = os.environ.get("VELMORA_IME", "fcitx5,ibus").split(",")
 # The player's word, typed as Pinyin `nihao` and a space, and what the game
 # gets for it in each mode.
 WORD = {"chinese": "你好", "direct": "nihao "}
-ROUNDS = 3
+# Enough markups for IBus's characters to outnumber the spare keycodes
+# (each goes on a key of its own keysym; Xvfb has 19 spares, the palette 23
+# characters, and the picks are the same in every run).
+ROUNDS = 8
 # The fewest key releases a markup takes (^red;).
 MARKUP_RELEASES = 5
 
@@ -83,18 +87,11 @@ CASES = [
 ]
 
 
-# With IBus every character of a markup needs a spare keycode of its own,
-# held while the game is in front: the 23 characters of all 19 colours are
-# more than a keyboard map has spare (Xvfb's has 19), so a markup whose
-# characters find none left is not typed. These three colours take 12.
-IBUS_COLOURS = ["red", "blue", "violet"]
-
-
 @pytest.mark.parametrize("mode, frame_ms, stalled, colour", CASES)
 def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, stalled, colour):
+    keymap = session.keymap()
     velmora = Velmora(session)
-    ticked = [colour] if colour else (
-        IBUS_COLOURS if session.input_method.framework == "ibus" else None)
+    ticked = [colour] if colour else None
     if ticked:
         velmora.click(ID_COMMAND2)
         for name in ticked:
@@ -146,3 +143,6 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
         game.wait_for(start, (word + r"\n" + markup) * ROUNDS + word, 20,
                       "each word as typed, each Enter with its markup whole")
     assert session.mode() == mode
+    # Every key bound for the markups goes back as it was found.
+    assert velmora.close() == 0
+    wait_until(lambda: session.keymap() == keymap, 20, "the keyboard's map as before")

@@ -2,16 +2,21 @@
 D-Bus session bus: what it tells the typing for each input method, fcitx5
 asked before IBus (fcitx5 also owns IBus's name), no input method started by
 asking (the bus could start either), and without a bus, an input method or
-an answer, the markup typed as it is."""
+an answer, the markup typed as it is; and the window's Enter never waiting
+on the bus."""
 
 import os
+import re
+import signal
 import subprocess
 import sys
 
 import psutil
 import pytest
 
+from expected_window import COLOUR_NAMES
 from ime_session import x11_session
+from x11_session import Game, Velmora, shown, wait_until
 
 PROBE = os.path.join(x11_session.BUILD, "tests", "x11helpers", "input_method_probe")
 FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_input_methods.py")
@@ -52,7 +57,8 @@ def bus(tmp_path):
                                "--nopidfile", "--print-address=1"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
     env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=daemon.stdout.readline().decode().strip())
-    yield env, marks
+    yield env, marks, daemon
+    daemon.send_signal(signal.SIGCONT)  # a test may have stopped it
     x11_session.end_process(daemon)
 
 
@@ -77,7 +83,7 @@ CASES = [
 
 @pytest.mark.parametrize("fakes, told", CASES)
 def test_what_the_probe_tells_the_typing(bus, fakes, told):
-    env, marks = bus
+    env, marks, _ = bus
     stand_ins = subprocess.Popen([sys.executable, FAKES] + fakes, env=env,
                                  stdout=subprocess.PIPE, text=True)
     try:
@@ -101,3 +107,49 @@ def test_without_a_session_bus_none_is_started_for_the_asking():
         assert launched == []
     finally:
         session.stop()
+
+
+MARKUP = r"\n\^(?:%s);" % "|".join(COLOUR_NAMES)
+
+
+def test_a_hung_bus_holds_no_enter_back(bus):
+    """The whole session bus stops answering while the player chats, with
+    fcitx5 on: each Enter still gets its markup at once, typed as last
+    heard, and the window goes on answering."""
+    env, _, daemon = bus
+    stand_ins = subprocess.Popen([sys.executable, FAKES, "--fcitx5", "2", "--ibus"], env=env,
+                                 stdout=subprocess.PIPE, text=True)
+    session = x11_session.Session()
+    try:
+        assert stand_ins.stdout.readline().strip() == "ready"
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        velmora = Velmora(session)
+        game = Game(session, "Starbound")
+        game.bring_to_front()
+
+        def markup_after_enter():
+            start = len(game.received())
+            session.key("Return")
+            try:
+                return wait_until(lambda: re.search(MARKUP, game.received()[start:]), 1, "")
+            except AssertionError:
+                return None
+        wait_until(markup_after_enter, 20, "the tool typing into the game")
+
+        daemon.send_signal(signal.SIGSTOP)
+        stopped = len(game.received())
+        for round in range(1, 4):
+            session.key("Return")
+            # Far less than a blocking call's deadline on the bus (25 s).
+            try:
+                wait_until(lambda: re.fullmatch(MARKUP * round, game.received()[stopped:]), 10,
+                           "a markup after each Enter")
+            except AssertionError:
+                raise AssertionError("Enter %d: the game received %s"
+                                     % (round, shown(game.received()[stopped:])))
+        assert re.fullmatch(MARKUP * 3, game.settled()[stopped:]), shown(game.received())
+        assert velmora.running()
+    finally:
+        daemon.send_signal(signal.SIGCONT)
+        session.stop()
+        x11_session.end_process(stand_ins)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "injector.h"
+#include "input_method_keys.h"
 #include "keyboard_fakes.h"
 #include "keystroke_script.h"
 #include "palette.h"
@@ -195,6 +196,71 @@ TEST(TypingPlan, InAnotherGroupWhatThatGroupLacksGoesThroughASpareKeycode) {
   EXPECT_EQ(plan.bindings.size(), 5u);  // ^ r e d ;
   server.Run(PlanRestore(server.map(), plan.bindings));
   EXPECT_TRUE(server.map().keys == map.keys);
+}
+
+// A map with only `spares` empty keycodes left.
+KeyboardMap WithSpares(KeyboardMap map, int spares) {
+  for (int keycode = map.max_keycode(); keycode >= 8; --keycode) {
+    if (!map.At(keycode).Empty()) continue;
+    if (spares > 0) {
+      --spares;
+    } else {
+      Put(map, keycode, {0x20ac});
+    }
+  }
+  return map;
+}
+
+// Every colour typed in turn with each character on a key of its own
+// Unicode keysym (as for IBus), the bindings held from one markup to the
+// next: the palette's characters outnumber the spare keycodes, and a bound
+// keycode then takes a second character at its Shift level. What a keycode
+// gave stays as it was for a markup sent earlier and read late; each markup
+// is whole or not typed at all, and the map ends as it was found.
+TEST(TypingPlan, WhenSpareKeycodesRunOutBoundOnesTakeASecondCharacterWithShift) {
+  struct Case {
+    const char* what;
+    int spares;
+    bool every_markup;
+  };
+  const Case cases[] = {
+      {"half as many spares as characters", 12, true},
+      {"too few spares even so", 6, false},
+  };
+  for (const Case& c : cases) {
+    const KeyboardMap found = WithSpares(UsMap(), c.spares);
+    KeyboardState shift_held;  // the player's own Shift, still down
+    shift_held.keys_down = {kShiftKey};
+    shift_held.keys_down_on_typing_device = {kShiftKey};
+    FakeServer server(found, shift_held);
+    std::vector<HeldBinding> bindings;
+    bool all_typed = true;
+    for (const ColourEntry& colour : kPalette) {
+      const std::string where = std::string(c.what) + ", " + colour.markup;
+      const std::u16string chars = CharsOf(MarkupScript(colour.markup));
+      const TypingPlan plan =
+          PlanTyping(server.map(), server.State(), KeysymsToType(chars, IBusTyping()), bindings);
+      const KeyboardMap before = server.map();
+      server.typed.clear();
+      server.Run(plan.steps);
+      if (plan.ok) {
+        EXPECT_EQ(server.typed, U32(chars)) << where;
+      } else {
+        all_typed = false;
+        EXPECT_TRUE(plan.steps.empty()) << where;
+        EXPECT_EQ(plan.bindings.size(), bindings.size()) << where;
+      }
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+      ExpectSameState(server.State(), shift_held, where);
+      for (const HeldBinding& b : bindings) {
+        EXPECT_EQ(server.map().At(b.keycode).At(0, 0), before.At(b.keycode).At(0, 0)) << where;
+      }
+      bindings = plan.bindings;
+    }
+    EXPECT_EQ(all_typed, c.every_markup) << c.what;
+    server.Run(PlanRestore(server.map(), bindings));
+    EXPECT_TRUE(server.map().keys == found.keys) << c.what;
+  }
 }
 
 TEST(TypingPlan, TypesNothingRatherThanPartOfTheText) {

@@ -1,8 +1,9 @@
-// Asks the Linux window's input method probe once, as before a markup, and
-// prints what it found: the keys before and after the markup (hex keysyms)
+// Starts the Linux window's input method probe, lets it hear the bus's
+// answers (each has a deadline), and prints what it tells the typing then: the keys before and after the markup (hex keysyms)
 // and whether the characters go as Unicode keysyms, e.g.
 //   before=ff36 after=ff34 unicode=0
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <cstdio>
 
@@ -22,6 +23,7 @@ void PrintKeys(const char* name, const std::vector<velmora::Keysym>& keys) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   velmora::DBusInputMethodProbe probe;
+  while (probe.Asking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const velmora::InputMethodTyping typing = probe.ForTyping();
   PrintKeys("before", typing.before);
   PrintKeys(" after", typing.after);

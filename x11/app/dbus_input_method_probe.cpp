@@ -1,16 +1,17 @@
 #include "dbus_input_method_probe.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 
 namespace velmora {
 namespace {
 
-// The input method answers at once; one that hangs must not hold the
-// markup back for long (it is then typed as it is).
-constexpr int kAnswerTimeoutMs = 200;
+const QString kFcitxName = QStringLiteral("org.fcitx.Fcitx5");
+const QString kIBusName = QStringLiteral("org.freedesktop.IBus");
+// An input method that has not answered by then is taken as gone until
+// asked again.
+constexpr int kAnswerTimeoutMs = 1000;
 constexpr int kFcitxActive = 2;  // the controller's State: 0 none, 1 off, 2 on
 
 // The desktop's session bus: named in the environment, or systemd's socket
@@ -26,31 +27,90 @@ QString SessionBusAddress() {
   return QStringLiteral("unix:path=") + socket;
 }
 
+QDBusConnection ConnectToSessionBus() {
+  const QString name = QStringLiteral("velmora-session");
+  const QString address = SessionBusAddress();
+  if (address.isEmpty()) return QDBusConnection(name);  // not connected
+  return QDBusConnection::connectToBus(address, name);
+}
+
+QDBusMessage Question(const QString& service, const QString& path, const QString& interface,
+                      const QString& method) {
+  QDBusMessage question = QDBusMessage::createMethodCall(service, path, interface, method);
+  // Asking must not start an input method the player does not run.
+  question.setAutoStartService(false);
+  return question;
+}
+
 }  // namespace
 
-DBusInputMethodProbe::DBusInputMethodProbe() : address_(SessionBusAddress()) {}
+DBusInputMethodProbe::DBusInputMethodProbe()
+    : bus_(ConnectToSessionBus()),
+      owners_(kFcitxName, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+  if (!bus_.isConnected()) return;
+  owners_.addWatchedService(kIBusName);
+  // Followed from now on, then asked: the bus answers in order, so no
+  // change falls between the two.
+  QObject::connect(&owners_, &QDBusServiceWatcher::serviceOwnerChanged, &owners_,
+                   [this](const QString& name, const QString&, const QString& owner) {
+                     OwnerChanged(name, !owner.isEmpty());
+                   });
+  AskWhoOwns(kFcitxName);
+  AskWhoOwns(kIBusName);
+}
+
+void DBusInputMethodProbe::Ask(const QDBusMessage& question,
+                               std::function<void(const QDBusMessage&)> heard) {
+  ++asking_;
+  auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(question, kAnswerTimeoutMs), &owners_);
+  QObject::connect(answer, &QDBusPendingCallWatcher::finished, &owners_,
+                   [this, heard = std::move(heard)](QDBusPendingCallWatcher* call) {
+                     --asking_;
+                     heard(call->reply());
+                     call->deleteLater();
+                   });
+}
+
+void DBusInputMethodProbe::AskWhoOwns(const QString& name) {
+  QDBusMessage question =
+      Question(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  question << name;
+  Ask(question, [this, name](const QDBusMessage& answer) {
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+      OwnerChanged(name, answer.arguments().value(0).toBool());
+    }
+  });
+}
+
+void DBusInputMethodProbe::OwnerChanged(const QString& name, bool owned) {
+  if (name == kIBusName) {
+    ibus_owned_ = owned;
+    return;
+  }
+  fcitx_owned_ = owned;
+  fcitx_active_.reset();
+  Refresh();
+}
+
+void DBusInputMethodProbe::Refresh() {
+  if (!fcitx_owned_ || asking_fcitx_) return;
+  asking_fcitx_ = true;
+  Ask(Question(kFcitxName, QStringLiteral("/controller"),
+               QStringLiteral("org.fcitx.Fcitx.Controller1"), QStringLiteral("State")),
+      [this](const QDBusMessage& answer) {
+        asking_fcitx_ = false;
+        if (answer.type() == QDBusMessage::ReplyMessage && fcitx_owned_) {
+          fcitx_active_ = answer.arguments().value(0).toInt() == kFcitxActive;
+        } else {
+          fcitx_active_.reset();
+        }
+      });
+}
 
 InputMethodTyping DBusInputMethodProbe::ForTyping() {
-  if (address_.isEmpty()) return {};
-  const QString name = QStringLiteral("velmora-session");
-  QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
-  if (!bus.isConnected()) {
-    QDBusConnection::disconnectFromBus(name);  // asked anew next time
-    return {};
-  }
-  QDBusMessage ask = QDBusMessage::createMethodCall(
-      QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-      QStringLiteral("org.fcitx.Fcitx.Controller1"), QStringLiteral("State"));
-  // Asking must not start an input method the player does not run.
-  ask.setAutoStartService(false);
-  const QDBusMessage state = bus.call(ask, QDBus::Block, kAnswerTimeoutMs);
-  if (state.type() == QDBusMessage::ReplyMessage) {
-    return state.arguments().value(0).toInt() == kFcitxActive ? FcitxActiveTyping()
-                                                              : InputMethodTyping{};
-  }
-  if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.IBus"))) {
-    return IBusTyping();
-  }
+  if (fcitx_active_) return *fcitx_active_ ? FcitxActiveTyping() : InputMethodTyping{};
+  if (ibus_owned_) return IBusTyping();
   return {};
 }
 

@@ -1,25 +1,54 @@
-// Which input method serves the game window, asked on the D-Bus session bus
-// each time a markup is about to be typed.
+// Which input method serves the game window, as last heard on the D-Bus
+// session bus. Typing only reads what was heard: the bus is asked in the
+// background, so a slow or hung input method (or bus) never holds a key
+// back. Who runs an input method is followed as the bus announces it;
+// fcitx5's mode for the window in front is announced by no one, and is
+// asked again on each Refresh.
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include "input_method_keys.h"
+
+class QDBusMessage;
 
 namespace velmora {
 
 class DBusInputMethodProbe final : public InputMethodProbe {
  public:
-  // Finds the desktop's session bus (none: every answer is "as it is").
+  // Finds the desktop's session bus (none: every answer is "as it is") and
+  // starts asking who runs an input method.
   DBusInputMethodProbe();
 
-  // fcitx5 (its controller answers for the window in front: on, or off)
-  // comes first, as it also takes IBus's name on the bus for IBus's
-  // clients; then IBus; else nothing, and the markup is typed as it is.
+  // Asks fcitx5 again for its mode, in the background (one question at a
+  // time: a hung fcitx5 is not asked anew until its answer is overdue).
+  void Refresh();
+  // Whether answers are still awaited.
+  bool Asking() const { return asking_ > 0; }
+
+  // fcitx5 (its mode for the window in front: on, or off) comes first, as
+  // it also takes IBus's name on the bus for IBus's clients; then IBus;
+  // else nothing, and the markup is typed as it is. Never waits.
   InputMethodTyping ForTyping() override;
 
  private:
-  QString address_;
+  // Sends `question`; `heard` gets the answer (an error when none came).
+  void Ask(const QDBusMessage& question, std::function<void(const QDBusMessage&)> heard);
+  void AskWhoOwns(const QString& name);
+  void OwnerChanged(const QString& name, bool owned);
+
+  QDBusConnection bus_;
+  QDBusServiceWatcher owners_;
+  int asking_ = 0;
+  bool fcitx_owned_ = false;
+  bool asking_fcitx_ = false;
+  std::optional<bool> fcitx_active_;  // unknown until fcitx5 has answered
+  bool ibus_owned_ = false;
 };
 
 }  // namespace velmora

@@ -293,6 +293,9 @@ void Form1::OpenPage(const wchar_t* url) {
 
 void Form1::AfterWatchTick(bool /*source_changed*/) {
   sender_.OnWatchTick(listener_.Started());
+  // The player switches the input method's mode while playing, and fcitx5
+  // tells no one: it is asked again while the game is in front.
+  if (listener_.Started()) input_method_.Refresh();
   // A tick that asked the server something (the listener installed or
   // removed, a new foreground looked up, a key bound) waited for answers,
   // and Xlib may have read events off the socket meanwhile, where the
