@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 
 import x11_session  # noqa: E402
-from x11_session import Session, shown, wait_until  # noqa: E402
+from x11_session import Session, shown, wait_until, wait_until_or_none  # noqa: E402
 
 SDL_GAME = os.path.join(x11_session.BUILD, "tests", "x11helpers", "sdl_game")
 
@@ -91,12 +91,17 @@ class InputMethod:
     # The input method's modes, as the player switches them: "chinese"
     # (Pinyin) or "direct" (letters as they are).
     def set_mode(self, mode):
-        if self.framework == "fcitx5":
-            self._run("fcitx5-remote", "-o" if mode == "chinese" else "-c")
-        else:
-            # It can say it failed when the engine is already in place.
-            self._run("ibus", "engine", "libpinyin" if mode == "chinese" else "xkb:us::eng")
-        wait_until(lambda: self.mode() == mode, 10, "the input method in %s mode" % mode)
+        # The switch goes to the input context that has the focus; one asked
+        # for before the game's context has it is lost, so it is asked for
+        # again until the mode holds (both ways of asking set, not toggle).
+        def switched():
+            if self.framework == "fcitx5":
+                self._run("fcitx5-remote", "-o" if mode == "chinese" else "-c")
+            else:
+                # It can say it failed when the engine is already in place.
+                self._run("ibus", "engine", "libpinyin" if mode == "chinese" else "xkb:us::eng")
+            return wait_until_or_none(lambda: self.mode() == mode, 2)
+        wait_until(switched, 30, "the input method in %s mode" % mode)
 
     def mode(self):
         """The mode of the input method for the window in front."""
