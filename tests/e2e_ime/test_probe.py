@@ -14,8 +14,8 @@ import sys
 import psutil
 import pytest
 
-from expected_window import COLOUR_NAMES
 from ime_session import x11_session
+from road_scenarios import MARKUP, enter_until_markup
 from x11_session import Game, Velmora, shown, wait_until
 
 PROBE = os.path.join(x11_session.BUILD, "tests", "x11helpers", "input_method_probe")
@@ -109,9 +109,6 @@ def test_without_a_session_bus_none_is_started_for_the_asking():
         session.stop()
 
 
-MARKUP = r"\n\^(?:%s);" % "|".join(COLOUR_NAMES)
-
-
 def test_a_hung_bus_holds_no_enter_back(bus):
     """The whole session bus stops answering while the player chats, with
     fcitx5 on: each Enter still gets its markup at once, typed as last
@@ -127,27 +124,21 @@ def test_a_hung_bus_holds_no_enter_back(bus):
         game = Game(session, "Starbound")
         game.bring_to_front()
 
-        def markup_after_enter():
-            start = len(game.received())
-            session.key("Return")
-            try:
-                return wait_until(lambda: re.search(MARKUP, game.received()[start:]), 1, "")
-            except AssertionError:
-                return None
-        wait_until(markup_after_enter, 20, "the tool typing into the game")
+        enter_until_markup(session, game)
 
         daemon.send_signal(signal.SIGSTOP)
         stopped = len(game.received())
+        markup = r"\n" + MARKUP
         for round in range(1, 4):
             session.key("Return")
             # Far less than a blocking call's deadline on the bus (25 s).
             try:
-                wait_until(lambda: re.fullmatch(MARKUP * round, game.received()[stopped:]), 10,
+                wait_until(lambda: re.fullmatch(markup * round, game.received()[stopped:]), 10,
                            "a markup after each Enter")
             except AssertionError:
                 raise AssertionError("Enter %d: the game received %s"
                                      % (round, shown(game.received()[stopped:])))
-        assert re.fullmatch(MARKUP * 3, game.settled()[stopped:]), shown(game.received())
+        assert re.fullmatch(markup * 3, game.settled()[stopped:]), shown(game.received())
         assert velmora.running()
     finally:
         daemon.send_signal(signal.SIGCONT)

@@ -9,8 +9,7 @@ namespace {
 
 const QString kFcitxName = QStringLiteral("org.fcitx.Fcitx5");
 const QString kIBusName = QStringLiteral("org.freedesktop.IBus");
-// An input method that has not answered by then is taken as gone until
-// asked again.
+// An input method that has not answered by then is asked again.
 constexpr int kAnswerTimeoutMs = 1000;
 constexpr int kFcitxActive = 2;  // the controller's State: 0 none, 1 off, 2 on
 
@@ -100,16 +99,23 @@ void DBusInputMethodProbe::Refresh() {
                QStringLiteral("org.fcitx.Fcitx.Controller1"), QStringLiteral("State")),
       [this](const QDBusMessage& answer) {
         asking_fcitx_ = false;
-        if (answer.type() == QDBusMessage::ReplyMessage && fcitx_owned_) {
-          fcitx_active_ = answer.arguments().value(0).toInt() == kFcitxActive;
-        } else {
-          fcitx_active_.reset();
+        // No answer (fcitx5 busy, or hung): what it last said stands.
+        if (answer.type() != QDBusMessage::ReplyMessage || !fcitx_owned_) return;
+        const bool active = answer.arguments().value(0).toInt() == kFcitxActive;
+        const bool own_keys_passing =
+            std::chrono::steady_clock::now() - fcitx_keys_typed_ < kOwnKeysTime;
+        if (active || !fcitx_active_.value_or(false) || !own_keys_passing) {
+          fcitx_active_ = active;
         }
       });
 }
 
 InputMethodTyping DBusInputMethodProbe::ForTyping() {
-  if (fcitx_active_) return *fcitx_active_ ? FcitxActiveTyping() : InputMethodTyping{};
+  if (fcitx_active_ && *fcitx_active_) {
+    fcitx_keys_typed_ = std::chrono::steady_clock::now();
+    return FcitxActiveTyping();
+  }
+  if (fcitx_active_) return {};
   if (ibus_owned_) return IBusTyping();
   return {};
 }

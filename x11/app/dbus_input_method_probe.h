@@ -10,6 +10,7 @@
 #include <QDBusServiceWatcher>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,11 @@ class DBusInputMethodProbe final : public InputMethodProbe {
   // else nothing, and the markup is typed as it is. Never waits.
   InputMethodTyping ForTyping() override;
 
+  // While the game passes a markup typed between fcitx5's off and on keys
+  // to fcitx5, fcitx5 is off for a moment: an answer of "off" that comes
+  // this soon after such a markup may be that moment, and is not taken.
+  static constexpr std::chrono::milliseconds kOwnKeysTime{1000};
+
  private:
   // Sends `question`; `heard` gets the answer (an error when none came).
   void Ask(const QDBusMessage& question, std::function<void(const QDBusMessage&)> heard);
@@ -48,6 +54,7 @@ class DBusInputMethodProbe final : public InputMethodProbe {
   bool fcitx_owned_ = false;
   bool asking_fcitx_ = false;
   std::optional<bool> fcitx_active_;  // unknown until fcitx5 has answered
+  std::chrono::steady_clock::time_point fcitx_keys_typed_{};  // the last markup between them
   bool ibus_owned_ = false;
 };
 
