@@ -101,7 +101,10 @@ class InputMethod:
                 # It can say it failed when the engine is already in place.
                 self._run("ibus", "engine", "libpinyin" if mode == "chinese" else "xkb:us::eng")
             return wait_until_or_none(lambda: self.mode() == mode, 2)
-        wait_until(switched, 30, "the input method in %s mode" % mode)
+        try:
+            wait_until(switched, 30, "the input method in %s mode" % mode)
+        except AssertionError as e:
+            raise AssertionError("%s; it was last %s" % (e, self.mode()))
 
     def mode(self):
         """The mode of the input method for the window in front."""
@@ -110,6 +113,12 @@ class InputMethod:
             return {"2": "chinese", "1": "direct"}.get(state, "unknown: %r" % state)
         engine = self._run("ibus", "engine").strip()
         return {"libpinyin": "chinese", "xkb:us::eng": "direct"}.get(engine, "unknown: %r" % engine)
+
+    def context_focused(self):
+        """Whether the input method has had a window's input context
+        focused: fcitx5 reports state 0 until it has. IBus tells no such
+        thing (it reports no engine until one is set)."""
+        return self.framework != "fcitx5" or self._run("fcitx5-remote").strip() != "0"
 
     def stop(self):
         if self.framework == "ibus":
@@ -176,12 +185,16 @@ class SdlGame(x11_session.Game):
         self.path = os.path.join(session.tmp, "sdl-game-%d.txt" % len(session.processes))
         self.pause_path = self.path + ".pause"
         open(self.path, "wb").close()
-        process = session.start([SDL_GAME, title, self.path, "--frame-ms", str(frame_ms),
-                                 "--pause-file", self.pause_path], stdout=subprocess.PIPE)
-        line = process.stdout.readline()
+        self._argv = [SDL_GAME, title, self.path, "--frame-ms", str(frame_ms),
+                      "--pause-file", self.pause_path]
+        self._start()
+
+    def _start(self):
+        self._process = self.session.start(self._argv, stdout=subprocess.PIPE)
+        line = self._process.stdout.readline()
         if not line:
             raise AssertionError("sdl_game ended at start; stderr: %s"
-                                 % session.stderr_of(SDL_GAME))
+                                 % self.session.stderr_of(SDL_GAME))
         self.window = int(line)
 
     def wait_for(self, start, pattern, timeout, what):
@@ -191,6 +204,26 @@ class SdlGame(x11_session.Game):
             return wait_until(lambda: re.fullmatch(pattern, self.received()[start:]), timeout, what)
         except AssertionError:
             raise AssertionError("%s: the game received %s" % (what, shown(self.received()[start:])))
+
+    def bring_to_front(self):
+        """Focuses the game, its input context focused in the input method:
+        the player's mode switches act on that context. SDL gives the input
+        method a moment to make the context and goes on without it if the
+        answer comes later, as on a busy machine: the input method then has
+        the game's context but never focuses it, and the game's keys pass it
+        by. Such a game is ended and started again."""
+        def context_focused():
+            self.session.focus(self.window)
+            if wait_until_or_none(self.session.input_method.context_focused, 5):
+                return True
+            x11_session.end_process(self._process, grace=5)
+            self._start()
+            return False
+        try:
+            wait_until(context_focused, 60, "the game's input context focused")
+        except AssertionError as e:
+            raise AssertionError("%s; the input method's mode was last %s"
+                                 % (e, self.session.mode()))
 
     def pause(self):
         open(self.pause_path, "w").close()
