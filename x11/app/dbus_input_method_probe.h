@@ -3,7 +3,8 @@
 // background, so a slow or hung input method (or bus) never holds a key
 // back. Who runs an input method is followed as the bus announces it;
 // fcitx5's mode for the window in front is announced by no one, and is
-// asked again on each Refresh.
+// asked again on each Refresh: as the game comes to the front and after
+// each of the player's keys there, never on an idle tick.
 #pragma once
 
 #include <QDBusConnection>

@@ -98,7 +98,14 @@ Form1::Form1(X11Connection& x, int dpi)
       x_(x),
       foreground_(x),
       sender_(x),
-      listener_(x, [this](int device) { sender_.SetPlayerKeyboard(device); }),
+      listener_(x,
+                [this](int device) {
+                  sender_.SetPlayerKeyboard(device);
+                  // The player switches the input method's mode with keys,
+                  // and fcitx5 tells no one: it is asked again after each
+                  // key in the game, so its answer is in before the Enter.
+                  input_method_.Refresh();
+                }),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
       x_readable_(x.Fd(), QSocketNotifier::Read) {
@@ -291,11 +298,10 @@ void Form1::OpenPage(const wchar_t* url) {
   QProcess::startDetached(QStringLiteral("xdg-open"), {FromWide(url)});
 }
 
-void Form1::AfterWatchTick(bool /*source_changed*/) {
+void Form1::AfterWatchTick(bool source_changed) {
   sender_.OnWatchTick(listener_.Started());
-  // The player switches the input method's mode while playing, and fcitx5
-  // tells no one: it is asked again while the game is in front.
-  if (listener_.Started()) input_method_.Refresh();
+  // Each window has its own mode: asked anew as the game comes to the front.
+  if (source_changed && listener_.Started()) input_method_.Refresh();
   // A tick that asked the server something (the listener installed or
   // removed, a new foreground looked up, a key bound) waited for answers,
   // and Xlib may have read events off the socket meanwhile, where the
