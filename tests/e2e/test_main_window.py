@@ -370,6 +370,7 @@ _WATCH_SCRIPT = r"""
 import sys, time, psutil
 prefix, out_path, needles = sys.argv[1], sys.argv[2], sys.argv[3:]
 seen = set()
+ready = False
 deadline = time.monotonic() + 120
 with open(out_path, "a") as out:
     while time.monotonic() < deadline:
@@ -384,6 +385,10 @@ with open(out_path, "a") as out:
                 continue
             seen.add((proc.pid, args))
             out.write("%d\t%s\n" % (proc.pid, args))
+            out.flush()
+        if not ready:
+            ready = True
+            out.write("ready\n")
             out.flush()
         time.sleep(0.005)
 """
@@ -400,6 +405,10 @@ class ProcessWatch:
         self.proc = psutil.Popen([sys.executable, "-c", _WATCH_SCRIPT, wine.prefix, self.path]
                                  + self.needles, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A program started before the watch's first look could come and go
+        # unseen: the watch says when it has looked once.
+        wine.wait_until(lambda: "ready\n" in open(self.path).read(), 30,
+                        what="the process watch's first look")
 
     def seen(self):
         """[(pid, argument words)] noted so far."""
