@@ -13,7 +13,7 @@ import re
 from expected_window import (CHECK_IDS, COLOUR_NAMES, ID_COMMAND1, ID_COMMAND2, ID_LABEL5,
                              ID_TEXT1, WINDOW_CLASS, WINDOW_TITLE)
 from road_scenarios import MarkedGame, RoadDriver
-from waiting import wait_until
+from waiting import wait_until, wait_until_or_none
 from wine_harness import SessionError, StandinGame
 
 MARKUP = re.compile(r"\^([^;^]*);")
@@ -263,13 +263,27 @@ class WineRoadDriver(RoadDriver):
 
     def front(self, game):
         hwnd = game.game.hwnd
-        self.session.focus_hwnd(hwnd)
-        # Wine may call the window foreground before its edit control has
-        # the keyboard: keys typed then reach nothing.
-        wait_until(lambda: (lambda w: w.get("active_hwnd") == hwnd and
-                            w.get("focus_id") == StandinGame.EDIT_ID)(
-                                self.session.probe("window", "hwnd:%d" % hwnd)),
-                   20, "the keyboard focus in %r's edit control" % game.title)
+
+        def keys_reach_it():
+            self.session.focus_hwnd(hwnd)
+            # Wine may call the window foreground before its edit control has
+            # the keyboard: keys typed then reach nothing.
+            wait_until(lambda: (lambda w: w.get("active_hwnd") == hwnd and
+                                w.get("focus_id") == StandinGame.EDIT_ID)(
+                                    self.session.probe("window", "hwnd:%d" % hwnd)),
+                       20, "the keyboard focus in %r's edit control" % game.title)
+            # On a busy machine Wine can also handle a focus event of the
+            # window before late, and send the keys there while naming this
+            # one foreground. A marker typed now shows where keys go; if it
+            # does not arrive, the focus leaves for the root window and comes
+            # back, a change Wine follows.
+            marks = game.game.all_received().count(END_CHAR)
+            self.session.key(END_KEY)
+            if wait_until_or_none(lambda: game.game.all_received().count(END_CHAR) > marks, 3):
+                return True
+            self.session.focus_root()
+            return False
+        wait_until(keys_reach_it, 60, "keys typed to reach %r" % game.title, interval=0)
         self.velmora.wait_ticks()
 
     def front_velmora(self):

@@ -628,6 +628,10 @@ class WineSession:
                          timeout, what="the X window of hwnd %d" % hwnd)
         return self._focus_x_window(wid, lambda fg: fg.get("hwnd") == hwnd, hwnd, timeout)
 
+    def focus_root(self):
+        """Gives the X focus to the root window: no program has it."""
+        self.xdotool("windowfocus", "--sync", self._x_root_window(), timeout=5)
+
     def _focus_x_window(self, wid, is_it, name, timeout):
         root = self._x_root_window()
         attempts = [0]
