@@ -57,12 +57,15 @@ def test_pinyin_through_the_input_method_and_each_markup_whole(wine, fcitx5, vel
         wine.key("n", "i", "h", "a", "o", "space")
 
     # The first keys of a newly active input method can pass as letters:
-    # the word is typed until it arrives as Chinese.
+    # the word is typed until it arrives as Chinese. The space ends each try,
+    # as Chinese or as a letter; once it is out, nothing of that try is
+    # still on its way to spill into the next.
     def warmed_up():
         wine.key("Escape")  # what a late answer left half composed goes
         start = len(game.received())
         type_word()
-        return arrived(start, WORD, 2)
+        ended = arrived(start, r"[\s\S]*[ \u4e00-\u9fff]", 10)
+        return ended and ended.string.endswith(WORD)
     wait_until(warmed_up, 40, what="the input method to give " + WORD)
 
     # The player chats at a player's pace: the next key once the game shows
