@@ -90,9 +90,11 @@ def test_a_hook_the_system_refuses_is_told_in_the_failure_message(wine, fresh_ve
                         what="the failure message to close")
 
     # When a box closes, Wine may give the game the front again, and a tick
-    # before Notes comes to the front rightly tells once more.
+    # before Notes comes to the front rightly tells once more. That box can
+    # show a moment after Notes is in front: two picks later it is up.
     for _ in range(3):
         wine.focus("Notes")
+        velmora.wait_ticks()
         if not wine.probe("msgbox")["found"]:
             break
         wine.probe("msgbox-press-ok")
