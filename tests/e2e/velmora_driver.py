@@ -226,20 +226,24 @@ def bring_game_to_front(session, title, ready_game=None, timeout=20.0, velmora=N
     ready_game.hide_from(start)
 
 
-def end_log(session, game, timeout=20.0):
-    """Types the end marker into the focused game and returns its log up to
-    the marker, which is then final (see the module's docstring)."""
+def marker_arrived(session, game, timeout):
+    """Types the end marker into whatever has the keyboard; True once it is
+    the last thing `game` received, False if it has not come in time."""
     before = game.received().count(END_CHAR)
     session.key(END_KEY)
 
     def marked():
         got = game.received()
         return got.count(END_CHAR) == before + 1 and got.endswith(END_CHAR)
-    try:
-        session.wait_until(marked, timeout, interval=0.05, what="the end marker")
-    except TimeoutError:
+    return bool(wait_until_or_none(marked, timeout))
+
+
+def end_log(session, game, timeout=20.0):
+    """Types the end marker into the focused game and returns its log up to
+    the marker, which is then final (see the module's docstring)."""
+    if not marker_arrived(session, game, timeout):
         raise AssertionError("the end marker never arrived; the game has %r"
-                             % game.received()) from None
+                             % game.received())
     return game.received()[:-1]
 
 
@@ -277,9 +281,7 @@ class WineRoadDriver(RoadDriver):
             # one foreground. A marker typed now shows where keys go; if it
             # does not arrive, the focus leaves for the root window and comes
             # back, a change Wine follows.
-            marks = game.game.all_received().count(END_CHAR)
-            self.session.key(END_KEY)
-            if wait_until_or_none(lambda: game.game.all_received().count(END_CHAR) > marks, 3):
+            if marker_arrived(self.session, game.game, 3):
                 return True
             self.session.focus_root()
             return False

@@ -633,7 +633,6 @@ class WineSession:
         self.xdotool("windowfocus", "--sync", self._x_root_window(), timeout=5)
 
     def _focus_x_window(self, wid, is_it, name, timeout):
-        root = self._x_root_window()
         attempts = [0]
 
         def focused():
@@ -647,7 +646,7 @@ class WineSession:
             attempts[0] += 1
             with contextlib.suppress(subprocess.TimeoutExpired, SessionError):
                 if attempts[0] % 5 == 0:
-                    self.xdotool("windowfocus", "--sync", root, timeout=5)
+                    self.focus_root()
                 self.xdotool("windowfocus", "--sync", wid, timeout=5)
             fg = self.foreground()
             return fg if fg.get("found") and is_it(fg) else None
