@@ -1,0 +1,391 @@
+"""The Linux build's end-to-end harness in a GNOME session: a headless
+mutter with Xwayland, keys from mutter's own seat keyboard (its D-Bus API
+org.gnome.Mutter.RemoteDesktop, as GNOME's remote desktop and the portal
+use it), the layout from org.freedesktop.locale1 as GNOME sets it, and
+everything tests/e2e_x11/x11_session.py offers (velmora, the game
+stand-ins, xdotool, xprop) on Xwayland's display.
+
+    from mutter_session import MutterSession
+
+    session = MutterSession("50", layout="fr")  # "43": Debian 12's own
+    try:
+        consent = session.consent()          # mutter 50: GNOME's question
+        velmora = Velmora(session)
+        consent.allow()
+        game = Game(session, "Starbound")
+        game.bring_to_front()
+        session.type("gg\\n")                 # mutter's seat keyboard
+        enter_until_markup(session, game)
+    finally:
+        session.stop()
+
+MutterSession(version, layout="us", variant=""):
+  version           "43": the machine's mutter 43 and Xwayland 22.1 (Debian
+                    12), Xwayland without libei; "50": mutter 50 and
+                    Xwayland 24.1 built with libei from a Debian testing
+                    root (tests/e2e_desktops/current_desktops_root.sh),
+                    started with -enable-ei-portal, with GNOME's portal
+                    (xdg-desktop-portal, xdg-desktop-portal-gnome) on the
+                    session bus.
+  env               DISPLAY, XAUTHORITY (Xwayland's), WAYLAND_DISPLAY (an
+                    absolute path), XDG_RUNTIME_DIR (the compositor's, as in
+                    a desktop session), DBUS_SESSION_BUS_ADDRESS (the
+                    session's bus), XDG_SESSION_TYPE=wayland,
+                    XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORM.
+  start, xtest_keyboard_id, device_id, set_device_layout, device_keymap,
+  watch_raw_events  as in WaylandSession (tests/e2e_wayland).
+  keyboard          the MutterKeyboard; type(text) / key(*keysyms) /
+                    down(keysym) / up(keysym), and keycode(evdev, pressed);
+                    session.type, key, press, key_down, key_up are the same.
+  seat_keyboard_id()  XInput id of Xwayland's seat keyboard
+                    ("xwayland-keyboard:N"), there from Xwayland's start.
+  focus(window)     `xdotool windowactivate --sync`, until Xwayland has the
+                    window as _NET_ACTIVE_WINDOW.
+  xwayland_args     Xwayland's command line as mutter gave it.
+  consent()         (mutter 50) a Consent: wait_asked(), allow(), deny(),
+                    wait_answered(); see its text.
+  start_seconds     how long the session took to start.
+  stop()            ends every program, the compositor and the buses.
+
+The compositor runs in a mount namespace of its own (unshare), chrooted
+into the Debian testing root for "50"; host and root share /tmp and the
+network namespace, so the host's X clients reach Xwayland by its abstract
+socket. Xwayland's start is held until the seat keyboard exists, as in a
+desktop session (mutter_launch.sh says why).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
+
+import dbus  # noqa: E402
+
+import x11_session  # noqa: E402
+from wayland_session import X11_CLIENTS, WaylandSession  # noqa: E402
+from waiting import wait_until_or_none  # noqa: E402
+from x11_session import Session, wait_until  # noqa: E402
+
+LAUNCH = os.path.join(HERE, "mutter_launch.sh")
+LOCALE1 = os.path.join(HERE, "locale1_standin.py")
+ROOT_SCRIPT = os.path.join(HERE, "current_desktops_root.sh")
+# Debian's python3, which has python3-dbus and python3-gi.
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+RD_NAME = "org.gnome.Mutter.RemoteDesktop"
+RD_PATH = "/org/gnome/Mutter/RemoteDesktop"
+RD_SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
+
+
+def desktops_root():
+    """The Debian testing root, made once and cached outside the checkout."""
+    return subprocess.run(["bash", ROOT_SCRIPT], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+class _Keysyms:
+    """Keysym names and characters to keysym values, as Xlib reads them."""
+
+    def __init__(self):
+        self.lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        self.lib.XStringToKeysym.restype = ctypes.c_ulong
+        self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+
+    def named(self, name):
+        value = self.lib.XStringToKeysym(name.encode())
+        if value == 0:
+            raise ValueError("no keysym named %r" % name)
+        return value
+
+    @staticmethod
+    def of_character(ch):
+        special = {"\n": 0xFF0D, "\t": 0xFF09, "\b": 0xFF08, "\x1b": 0xFF1B}
+        if ch in special:
+            return special[ch]
+        code = ord(ch)
+        return code if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF else 0x1000000 | code
+
+
+_KEYSYMS = None
+
+
+def keysyms():
+    global _KEYSYMS
+    if _KEYSYMS is None:
+        _KEYSYMS = _Keysyms()
+    return _KEYSYMS
+
+
+class MutterKeyboard:
+    """Mutter's seat keyboard, driven through org.gnome.Mutter.RemoteDesktop:
+    a RemoteDesktop session of this process, whose keys mutter handles as
+    its own keyboard's, with the layout mutter holds. Keysyms go in by the
+    key (and Shift / AltGr) that gives them in that layout, as mutter
+    picks it. Each call returns once mutter has taken the key."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        remote = bus.get_object(RD_NAME, RD_PATH)
+        path = remote.CreateSession(dbus_interface=RD_NAME)
+        self.session = dbus.Interface(bus.get_object(RD_NAME, path), RD_SESSION)
+        self.session.Start()
+
+    def _sym(self, keysym, pressed):
+        self.session.NotifyKeyboardKeysym(dbus.UInt32(keysym), pressed)
+
+    def keycode(self, evdev, pressed):
+        """A key by its evdev code (X keycode - 8), read with mutter's keymap."""
+        self.session.NotifyKeyboardKeycode(dbus.UInt32(evdev), pressed)
+
+    def type(self, text):
+        for ch in text:
+            value = keysyms().of_character(ch)
+            self._sym(value, True)
+            self._sym(value, False)
+
+    def key(self, *names):
+        for name in names:
+            value = keysyms().named(name)
+            self._sym(value, True)
+            self._sym(value, False)
+
+    def down(self, name):
+        self._sym(keysyms().named(name), True)
+
+    def up(self, name):
+        self._sym(keysyms().named(name), False)
+
+    def stop(self):
+        try:
+            self.session.Stop()
+        except dbus.DBusException:
+            pass  # mutter gone first
+
+
+class MutterDesktop:
+    """A headless mutter with Xwayland and the buses it talks on; stands in
+    for x11_session's VirtualDisplay (new_display_var, is_alive, stop)."""
+
+    def __init__(self, folder, version, layout, variant):
+        self.folder = folder
+        self.version = version
+        started = time.monotonic()
+        self.root = desktops_root() if version == "50" else "/"
+        # Sockets and what the root must see live in a short folder under
+        # /tmp (shared with the root), never in the checkout.
+        self.own = tempfile.mkdtemp(prefix="velmora-mutter-", dir="/tmp")
+        os.chmod(self.own, 0o755)
+        self.runtime = os.path.join(self.own, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        os.makedirs(os.path.join(self.own, "home"))
+        self.processes = []
+        self.log_path = os.path.join(folder, "mutter.log")
+        self.log = open(self.log_path, "wb")
+        self.keyboard = None
+        self.bus = None
+        try:
+            self._start(layout, variant)
+        except BaseException:
+            self.stop()
+            raise
+        self.start_seconds = time.monotonic() - started
+
+    def _spawn(self, argv, **kwargs):
+        kwargs.setdefault("stdout", self.log)
+        kwargs.setdefault("stderr", self.log)
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True,
+                                   **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _path(self, name):
+        return os.path.join(self.own, name)
+
+    def _start(self, layout, variant):
+        # The system bus mutter reads its layout from, with locale1 on it.
+        system_bus = "unix:path=" + self._path("system_bus")
+        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     "--address=" + system_bus])
+        wait_until(lambda: os.path.exists(self._path("system_bus")), 10, "the system bus")
+        locale1 = self._spawn([DEBIAN_PYTHON, LOCALE1, layout] + ([variant] if variant else []),
+                              stdout=subprocess.PIPE,
+                              env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=system_bus))
+        if locale1.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the locale1 stand-in did not start: %s" % self.log_text())
+        self.compositor = self._spawn(["unshare", "-m", "--propagation", "private",
+                                       "sh", LAUNCH, self.own, self.root])
+        wait_until(lambda: not self.is_alive() or os.path.exists(self._path("session_bus")), 30,
+                   "the session bus")
+        self._check_alive("at start")
+        with open(self._path("session_bus")) as f:
+            self.session_bus = f.read().strip()
+        self.bus = dbus.bus.BusConnection(self.session_bus)
+        wait_until(lambda: not self.is_alive() or self.bus.name_has_owner(RD_NAME), 60,
+                   "mutter's RemoteDesktop on the session bus")
+        self._check_alive("before its RemoteDesktop came")
+        # The seat keyboard, made by mutter at its first key: a Shift, which
+        # types nothing.
+        self.keyboard = MutterKeyboard(self.bus)
+        self.keyboard.key("Shift_L")
+        self.wayland_display = os.path.join(self.runtime, "wayland-0")
+        wait_until(self._seat_has_keyboard, 30, "a keyboard on mutter's Wayland seat")
+        open(self._path("xwayland-go"), "w").close()
+        wait_until(lambda: not self.is_alive() or os.path.exists(self._path("display")), 60,
+                   "Xwayland to start")
+        with open(self._path("display")) as f:
+            self.new_display_var, self.xauthority, wayland = f.read().split()
+        self.wayland_display = os.path.join(self.runtime, wayland)
+        # mutter may run the session's command before Xwayland is up.
+        env = dict(os.environ, DISPLAY=self.new_display_var, XAUTHORITY=self.xauthority)
+        wait_until(lambda: not self.is_alive() or subprocess.run(
+            ["xdpyinfo"], env=env, capture_output=True).returncode == 0, 60,
+            "Xwayland to answer")
+        self._check_alive("before Xwayland answered")
+        with open(self._path("xwayland-args")) as f:
+            self.xwayland_args = f.read().split()
+
+    def _seat_has_keyboard(self):
+        if not os.path.exists(self.wayland_display):
+            return False
+        out = subprocess.run(["wayland-info", "-i", "wl_seat"], capture_output=True, text=True,
+                             env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime,
+                                      WAYLAND_DISPLAY=self.wayland_display)).stdout
+        return re.search(r"capabilities:.*keyboard", out) is not None
+
+    def _check_alive(self, when):
+        if not self.is_alive():
+            raise RuntimeError("mutter ended %s: %s" % (when, self.log_text()))
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return x11_session.shown(f.read(), 3000)
+
+    def is_alive(self):
+        return self.compositor.poll() is None if hasattr(self, "compositor") else False
+
+    def stop(self):
+        if self.keyboard is not None:
+            self.keyboard.stop()
+        if self.bus is not None:
+            self.bus.close()
+        # Each started in a process group of its own: the group ends with it
+        # (the compositor's group holds mutter, Xwayland, the session bus
+        # and what it activated).
+        for process in reversed(self.processes):
+            _end_group(process)
+        self.log.close()
+        shutil.rmtree(self.own, ignore_errors=True)
+
+
+def _end_group(process, grace=10):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+class MutterSession(Session):
+    """One headless GNOME session; see the module's text."""
+
+    def __init__(self, version, layout="us", variant=""):
+        self.version = version
+        self._layout = (layout, variant)
+        super().__init__()
+        desktop = self.display
+        self.keyboard = desktop.keyboard
+        self.xwayland_args = desktop.xwayland_args
+        self.start_seconds = desktop.start_seconds
+        self.env.update({
+            "XAUTHORITY": desktop.xauthority,
+            "WAYLAND_DISPLAY": desktop.wayland_display,
+            "XDG_RUNTIME_DIR": desktop.runtime,
+            "DBUS_SESSION_BUS_ADDRESS": desktop.session_bus,
+            "XDG_SESSION_TYPE": "wayland",
+            "XDG_CURRENT_DESKTOP": "GNOME",
+            "LANG": "C.UTF-8",
+        })
+        self.env.pop("LC_ALL", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def _start_display(self, args):
+        return MutterDesktop(self._folder("compositor"), self.version, *self._layout)
+
+    def display_health(self):
+        return "mutter %s" % ("running" if self.display.is_alive() else
+                              "gone: " + self.display.log_text())
+
+    def start(self, argv, extra_env=None, **kwargs):
+        """As WaylandSession.start: the game stand-in starts as an X11
+        client, extra_env adds variables."""
+        added = dict(X11_CLIENTS.get(argv[0], {}))
+        added.update(extra_env or {})
+        saved = self.env
+        self.env = dict(saved, **added)
+        try:
+            return super().start(argv, **kwargs)
+        finally:
+            self.env = saved
+
+    device_id = WaylandSession.device_id
+    xtest_keyboard_id = WaylandSession.xtest_keyboard_id
+    set_device_layout = WaylandSession.set_device_layout
+    device_keymap = WaylandSession.device_keymap
+    watch_raw_events = WaylandSession.watch_raw_events
+
+    def seat_keyboard_id(self):
+        out = self.run(["xinput", "list", "--short"])
+        match = re.search(r"xwayland-keyboard:\d+\s+id=(\d+)", out)
+        if not match:
+            raise AssertionError("no seat keyboard on Xwayland: %s" % out)
+        return int(match.group(1))
+
+    # Keys come from mutter's seat keyboard.
+    def type(self, text):
+        self.keyboard.type(text)
+
+    def key(self, *keysyms):
+        self.keyboard.key(*keysyms)
+
+    press = key
+
+    def key_down(self, keysym):
+        self.keyboard.down(keysym)
+
+    def key_up(self, keysym):
+        self.keyboard.up(keysym)
+
+    def focus(self, window):
+        """Asks again until Xwayland has the window in front: mutter may not
+        manage a window that has only just been mapped yet."""
+        def in_front():
+            self.xdotool("windowactivate", "--sync", window, check=False)
+            return wait_until_or_none(lambda: self.active_window() == window, 2)
+        wait_until(in_front, 20, "Xwayland to have window %#x in front" % window, interval=0)
+
+    def switch_and_press(self, window, key):
+        """The window activated and the key pressed right after."""
+        self.xdotool("windowactivate", window, check=False)
+        self.key(key)
+
+    def stop(self):
+        super().stop()
