@@ -31,6 +31,11 @@ packages=(
   dbus-daemon dbus-x11 fcitx5 fcitx5-chinese-addons ibus ibus-libpinyin libsdl2-dev
   # A minimal Debian root to prove the Linux archive needs nothing installed.
   debootstrap
+  # GNOME sessions for the end-to-end tests: Debian 12's own mutter (43) run
+  # headless, its seat keyboard driven over D-Bus (python3-dbus, python3-gi),
+  # its Wayland seat read with wayland-info. Today's mutter comes from the
+  # Debian testing root that tests/e2e_desktops/current_desktops_root.sh makes.
+  mutter python3-dbus python3-gi wayland-utils
   # The Linux archive: its libraries find each other through their RUNPATH;
   # the Chinese font it carries, which the link labels' face (a Song face
   # with 宋体's metrics) is also cut from, with fontTools, at build time.

@@ -193,6 +193,7 @@ class MutterDesktop:
         self.log = open(self.log_path, "wb")
         self.keyboard = None
         self.bus = None
+        self.portal = None
         try:
             self._start(layout, variant)
         except BaseException:
@@ -230,6 +231,7 @@ class MutterDesktop:
         with open(self._path("session_bus")) as f:
             self.session_bus = f.read().strip()
         self.bus = dbus.bus.BusConnection(self.session_bus)
+        self.portal = PortalQuestions(self.session_bus, self.folder, self.log)
         wait_until(lambda: not self.is_alive() or self.bus.name_has_owner(RD_NAME), 60,
                    "mutter's RemoteDesktop on the session bus")
         self._check_alive("before its RemoteDesktop came")
@@ -279,6 +281,8 @@ class MutterDesktop:
             self.keyboard.stop()
         if self.bus is not None:
             self.bus.close()
+        if self.portal is not None:
+            self.portal.stop()
         # Each started in a process group of its own: the group ends with it
         # (the compositor's group holds mutter, Xwayland, the session bus
         # and what it activated).
@@ -302,6 +306,125 @@ def _end_group(process, grace=10):
     except ProcessLookupError:
         pass
     process.wait()
+
+
+class PortalQuestions:
+    """The questions GNOME's portal asks the player for remote interaction,
+    read off the session bus (a dbus-monitor of the portal's
+    RemoteDesktop calls and of its answers): Xwayland asks one for each X
+    client, by its command name, that sends XTEST input, and holds that
+    input until the player answers."""
+
+    ALLOWED, CANCELLED = 0, 1
+
+    def __init__(self, session_bus, folder, log):
+        self.path = os.path.join(folder, "portal-bus.txt")
+        with open(self.path, "wb") as out:
+            self.process = subprocess.Popen(
+                ["dbus-monitor", "--address", session_bus,
+                 "type='method_call',interface='org.freedesktop.portal.RemoteDesktop',"
+                 "member='Start'",
+                 "type='signal',interface='org.freedesktop.portal.Request',member='Response'"],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=log, start_new_session=True)
+        # The monitor's own name appears once it watches.
+        wait_until(lambda: "NameAcquired" in self._text(), 10, "the portal's bus watch")
+
+    def _text(self):
+        with open(self.path, errors="replace") as f:
+            return f.read()
+
+    def asked(self):
+        """[(handle token, answer or None while open)], oldest first."""
+        blocks = re.split(r"\n(?=\S)", self._text())
+        questions, answers = [], {}
+        for block in blocks:
+            if "member=Start" in block:
+                token = re.search(r'"handle_token"\s+variant\s+string "([^"]+)"', block)
+                if token:
+                    questions.append(token.group(1))
+            elif "member=Response" in block:
+                match = re.search(r"path=\S+/([^/;]+);.*?uint32 (\d+)", block, re.S)
+                if match:
+                    answers[match.group(1)] = int(match.group(2))
+        return [(token, answers.get(token)) for token in questions]
+
+    def open(self):
+        return [token for token, answer in self.asked() if answer is None]
+
+    def stop(self):
+        _end_group(self.process)
+
+
+class Consent:
+    """GNOME's question ("Remote Desktop", from xdg-desktop-portal-gnome) as
+    the player meets it: a window that maps in front and takes the
+    keyboard, with a switch "Allow Remote Interaction" (Alt+I) that must be
+    on before Share (Alt+S) answers yes; Escape cancels.
+
+        wait_asked(n=1)   returns once the n-th question of the session is
+                          open and its window has the keyboard
+        allow()           answers the open question as a player allowing it
+        deny()            answers it as a player refusing it
+        answers()         the answers given so far (ALLOWED, CANCELLED, ...)
+    """
+
+    def __init__(self, session):
+        self.session = session
+        self.questions = session.display.portal
+
+    def _dialog_has_keyboard(self):
+        """Xwayland's focus is off every X window: mutter gives its focus
+        window the X focus while a Wayland window (the dialog) has the
+        keyboard."""
+        window = self.session.active_window()
+        if window == 0:
+            return False
+        info = self.session.run(["xwininfo", "-id", str(window)], check=False)
+        return "Override Redirect State: yes" in info
+
+    def wait_asked(self, n=1, timeout=30):
+        wait_until(lambda: len(self.questions.asked()) >= n, timeout,
+                   "question %d of the portal (it has %s)" % (n, self.questions.asked()))
+        wait_until(lambda: self.questions.asked()[n - 1][1] is not None
+                   or self._dialog_has_keyboard(), timeout,
+                   "the question's window to take the keyboard")
+
+    def _answer(self, first, again, timeout=30):
+        """Presses `first`, then `again` until the open question is
+        answered: a button the dialog has not enabled yet takes no key."""
+        token = self.questions.open()[-1]
+
+        def answer():
+            return dict(self.questions.asked()).get(token)
+
+        self._chord(*first)
+        def answered():
+            if answer() is None and self._dialog_has_keyboard():
+                self._chord(*again)
+            return wait_until_or_none(lambda: answer() is not None, 0.5)
+        wait_until(answered, timeout, "the portal's answer to %s" % token, interval=0)
+        # The dialog has gone: an X window has the keyboard again.
+        wait_until(lambda: not self._dialog_has_keyboard(), 10, "the question's window to go")
+        return answer()
+
+    def _chord(self, *keys):
+        keyboard = self.session.keyboard
+        for key in keys[:-1]:
+            keyboard.down(key)
+        keyboard.key(keys[-1])
+        for key in reversed(keys[:-1]):
+            keyboard.up(key)
+
+    def allow(self):
+        answer = self._answer(("Alt_L", "i"), ("Alt_L", "s"))
+        assert answer == PortalQuestions.ALLOWED, "allowing gave %s" % answer
+
+    def deny(self):
+        answer = self._answer(("Escape",), ("Escape",))
+        assert answer == PortalQuestions.CANCELLED, "cancelling gave %s" % answer
+
+    def answers(self):
+        return [answer for _, answer in self.questions.asked() if answer is not None]
 
 
 class MutterSession(Session):
@@ -351,6 +474,9 @@ class MutterSession(Session):
     set_device_layout = WaylandSession.set_device_layout
     device_keymap = WaylandSession.device_keymap
     watch_raw_events = WaylandSession.watch_raw_events
+
+    def consent(self):
+        return Consent(self)
 
     def seat_keyboard_id(self):
         out = self.run(["xinput", "list", "--short"])
