@@ -9,17 +9,18 @@ stand-ins, xdotool, xprop) on Xwayland's display.
 
     session = MutterSession("50", layout="fr")  # "43": Debian 12's own
     try:
-        consent = session.consent()          # mutter 50: GNOME's question
-        velmora = Velmora(session)
-        consent.allow()
+        consent = session.consent()          # GNOME's question (mutter 50)
+        velmora = Velmora(session)           # an X client on Xwayland
+        consent.wait_asked()                 # its XTEST input asks
+        consent.allow()                      # as a player allows it
         game = Game(session, "Starbound")
-        game.bring_to_front()
+        session.focus(game.window)
         session.type("gg\\n")                 # mutter's seat keyboard
         enter_until_markup(session, game)
     finally:
         session.stop()
 
-MutterSession(version, layout="us", variant=""):
+MutterSession(version, layout="us", variant="", consent=None):
   version           "43": the machine's mutter 43 and Xwayland 22.1 (Debian
                     12), Xwayland without libei; "50": mutter 50 and
                     Xwayland 24.1 built with libei from a Debian testing
@@ -27,6 +28,11 @@ MutterSession(version, layout="us", variant=""):
                     started with -enable-ei-portal, with GNOME's portal
                     (xdg-desktop-portal, xdg-desktop-portal-gnome) on the
                     session bus.
+  consent           None: the test answers GNOME's questions itself;
+                    "allow": the session answers as a player allowing it
+                    the question velmora's first start raises (start()
+                    returns once it is answered) and the one of its own
+                    xdotool marker (watch_raw_events). Mutter 43 asks none.
   env               DISPLAY, XAUTHORITY (Xwayland's), WAYLAND_DISPLAY (an
                     absolute path), XDG_RUNTIME_DIR (the compositor's, as in
                     a desktop session), DBUS_SESSION_BUS_ADDRESS (the
@@ -39,12 +45,13 @@ MutterSession(version, layout="us", variant=""):
                     session.type, key, press, key_down, key_up are the same.
   seat_keyboard_id()  XInput id of Xwayland's seat keyboard
                     ("xwayland-keyboard:N"), there from Xwayland's start.
+  xwayland()        Xwayland's process (psutil); xwayland_args its command
+                    line as mutter gave it.
   focus(window)     `xdotool windowactivate --sync`, until Xwayland has the
                     window as _NET_ACTIVE_WINDOW.
-  xwayland_args     Xwayland's command line as mutter gave it.
-  consent()         (mutter 50) a Consent: wait_asked(), allow(), deny(),
-                    wait_answered(); see its text.
-  start_seconds     how long the session took to start.
+  consent()         (mutter 50) a Consent: wait_asked(n), allow(), deny(),
+                    answers(); see its text.
+  start_seconds     how long the compositor took to start.
   stop()            ends every program, the compositor and the buses.
 
 The compositor runs in a mount namespace of its own (unshare), chrooted
@@ -70,11 +77,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
 
 import dbus  # noqa: E402
+import psutil  # noqa: E402
 
 import x11_session  # noqa: E402
-from wayland_session import X11_CLIENTS, WaylandSession  # noqa: E402
+from wayland_session import X11_CLIENTS, RawEventWatch, WaylandSession  # noqa: E402
 from waiting import wait_until_or_none  # noqa: E402
-from x11_session import Session, wait_until  # noqa: E402
+from x11_session import VELMORA, Session, wait_until  # noqa: E402
 
 LAUNCH = os.path.join(HERE, "mutter_launch.sh")
 LOCALE1 = os.path.join(HERE, "locale1_standin.py")
@@ -273,6 +281,20 @@ class MutterDesktop:
         with open(self.log_path, errors="replace") as f:
             return x11_session.shown(f.read(), 3000)
 
+    def describe(self):
+        if self.is_alive():
+            return "mutter %s running" % self.version
+        return "mutter %s gone (exit %s): %s" % (self.version, self.compositor.poll(),
+                                                 self.log_text())
+
+    def xwayland(self):
+        """mutter's Xwayland, a psutil.Process."""
+        xwaylands = [p for p in psutil.Process(self.compositor.pid).children(recursive=True)
+                     if p.name().startswith("Xwayland")]
+        if len(xwaylands) != 1:
+            raise AssertionError("mutter %s runs %d Xwaylands" % (self.version, len(xwaylands)))
+        return xwaylands[0]
+
     def is_alive(self):
         return self.compositor.poll() is None if hasattr(self, "compositor") else False
 
@@ -430,9 +452,11 @@ class Consent:
 class MutterSession(Session):
     """One headless GNOME session; see the module's text."""
 
-    def __init__(self, version, layout="us", variant=""):
+    def __init__(self, version, layout="us", variant="", consent=None):
         self.version = version
         self._layout = (layout, variant)
+        self._consent = consent if version != "43" else None
+        self._allowed = set()
         super().__init__()
         desktop = self.display
         self.keyboard = desktop.keyboard
@@ -454,26 +478,49 @@ class MutterSession(Session):
         return MutterDesktop(self._folder("compositor"), self.version, *self._layout)
 
     def display_health(self):
-        return "mutter %s" % ("running" if self.display.is_alive() else
-                              "gone: " + self.display.log_text())
+        return self.display.describe()
+
+    def xwayland(self):
+        return self.display.xwayland()
 
     def start(self, argv, extra_env=None, **kwargs):
         """As WaylandSession.start: the game stand-in starts as an X11
-        client, extra_env adds variables."""
+        client, extra_env adds variables. With consent="allow", velmora's
+        first start returns once GNOME's question it raises is allowed."""
         added = dict(X11_CLIENTS.get(argv[0], {}))
         added.update(extra_env or {})
         saved = self.env
         self.env = dict(saved, **added)
+        answer = self._consent == "allow" and argv[0] == VELMORA and "velmora" not in self._allowed
+        asked = len(self.display.portal.asked()) if answer else 0
         try:
-            return super().start(argv, **kwargs)
+            process = super().start(argv, **kwargs)
         finally:
             self.env = saved
+        if answer:
+            consent = self.consent()
+            consent.wait_asked(asked + 1)
+            consent.allow()
+            self._allowed.add("velmora")
+        return process
+
+    def watch_raw_events(self):
+        """As WaylandSession's; its marker is xdotool's XTEST pointer, whose
+        question GNOME asks first (allowed here with consent="allow")."""
+        if self._consent == "allow" and "xdotool" not in self._allowed:
+            consent = self.consent()
+            asked = len(self.display.portal.asked())
+            # A move by nothing: a question, and no motion.
+            self.xdotool("mousemove_relative", "--", 0, 0)
+            consent.wait_asked(asked + 1)
+            consent.allow()
+            self._allowed.add("xdotool")
+        return RawEventWatch(self)
 
     device_id = WaylandSession.device_id
     xtest_keyboard_id = WaylandSession.xtest_keyboard_id
     set_device_layout = WaylandSession.set_device_layout
     device_keymap = WaylandSession.device_keymap
-    watch_raw_events = WaylandSession.watch_raw_events
 
     def consent(self):
         return Consent(self)
