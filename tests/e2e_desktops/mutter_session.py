@@ -38,13 +38,13 @@ MutterSession(version, layout="us", variant="", consent=None):
                     a desktop session), DBUS_SESSION_BUS_ADDRESS (the
                     session's bus), XDG_SESSION_TYPE=wayland,
                     XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORM.
-  start, xtest_keyboard_id, device_id, set_device_layout, device_keymap,
-  watch_raw_events  as in WaylandSession (tests/e2e_wayland).
+  start, seat_keyboard_id, xtest_keyboard_id, device_id, device_keymap,
+  watch_raw_events, ...  as in XwaylandSession (tests/e2e_wayland); the seat
+                    keyboard ("xwayland-keyboard:N") is Xwayland's from its
+                    start.
   keyboard          the MutterKeyboard; type(text) / key(*keysyms) /
                     down(keysym) / up(keysym), and keycode(evdev, pressed);
                     session.type, key, press, key_down, key_up are the same.
-  seat_keyboard_id()  XInput id of Xwayland's seat keyboard
-                    ("xwayland-keyboard:N"), there from Xwayland's start.
   xwayland()        Xwayland's process (psutil); xwayland_args its command
                     line as mutter gave it.
   focus(window)     `xdotool windowactivate --sync`, until Xwayland has the
@@ -80,9 +80,9 @@ import dbus  # noqa: E402
 import psutil  # noqa: E402
 
 import x11_session  # noqa: E402
-from wayland_session import X11_CLIENTS, RawEventWatch, WaylandSession  # noqa: E402
+from wayland_session import XwaylandSession  # noqa: E402
 from waiting import wait_until_or_none  # noqa: E402
-from x11_session import VELMORA, Session, wait_until  # noqa: E402
+from x11_session import VELMORA, wait_until  # noqa: E402
 
 LAUNCH = os.path.join(HERE, "mutter_launch.sh")
 LOCALE1 = os.path.join(HERE, "locale1_standin.py")
@@ -174,10 +174,13 @@ class MutterKeyboard:
         self._sym(keysyms().named(name), False)
 
     def stop(self):
+        if self.session is None:
+            return
         try:
             self.session.Stop()
         except dbus.DBusException:
             pass  # mutter gone first
+        self.session = None
 
 
 class MutterDesktop:
@@ -449,7 +452,7 @@ class Consent:
         return [answer for _, answer in self.questions.asked() if answer is not None]
 
 
-class MutterSession(Session):
+class MutterSession(XwaylandSession):
     """One headless GNOME session; see the module's text."""
 
     def __init__(self, version, layout="us", variant="", consent=None):
@@ -457,46 +460,33 @@ class MutterSession(Session):
         self._layout = (layout, variant)
         self._consent = consent if version != "43" else None
         self._allowed = set()
-        super().__init__()
+        super().__init__(layout, variant)
         desktop = self.display
-        self.keyboard = desktop.keyboard
         self.xwayland_args = desktop.xwayland_args
         self.start_seconds = desktop.start_seconds
         self.env.update({
             "XAUTHORITY": desktop.xauthority,
-            "WAYLAND_DISPLAY": desktop.wayland_display,
             "XDG_RUNTIME_DIR": desktop.runtime,
             "DBUS_SESSION_BUS_ADDRESS": desktop.session_bus,
-            "XDG_SESSION_TYPE": "wayland",
             "XDG_CURRENT_DESKTOP": "GNOME",
-            "LANG": "C.UTF-8",
         })
-        self.env.pop("LC_ALL", None)
-        self.env.pop("QT_QPA_PLATFORM", None)
 
     def _start_display(self, args):
         return MutterDesktop(self._folder("compositor"), self.version, *self._layout)
 
-    def display_health(self):
-        return self.display.describe()
+    def _start_keyboard(self, layout, variant):
+        # Made with the compositor, before Xwayland (mutter holds the layout).
+        return self.display.keyboard
 
     def xwayland(self):
         return self.display.xwayland()
 
     def start(self, argv, extra_env=None, **kwargs):
-        """As WaylandSession.start: the game stand-in starts as an X11
-        client, extra_env adds variables. With consent="allow", velmora's
-        first start returns once GNOME's question it raises is allowed."""
-        added = dict(X11_CLIENTS.get(argv[0], {}))
-        added.update(extra_env or {})
-        saved = self.env
-        self.env = dict(saved, **added)
+        """As XwaylandSession.start; with consent="allow", velmora's first
+        start returns once GNOME's question it raises is allowed."""
         answer = self._consent == "allow" and argv[0] == VELMORA and "velmora" not in self._allowed
         asked = len(self.display.portal.asked()) if answer else 0
-        try:
-            process = super().start(argv, **kwargs)
-        finally:
-            self.env = saved
+        process = super().start(argv, extra_env, **kwargs)
         if answer:
             consent = self.consent()
             consent.wait_asked(asked + 1)
@@ -505,7 +495,7 @@ class MutterSession(Session):
         return process
 
     def watch_raw_events(self):
-        """As WaylandSession's; its marker is xdotool's XTEST pointer, whose
+        """As XwaylandSession's; its marker is xdotool's XTEST pointer, whose
         question GNOME asks first (allowed here with consent="allow")."""
         if self._consent == "allow" and "xdotool" not in self._allowed:
             consent = self.consent()
@@ -515,37 +505,10 @@ class MutterSession(Session):
             consent.wait_asked(asked + 1)
             consent.allow()
             self._allowed.add("xdotool")
-        return RawEventWatch(self)
-
-    device_id = WaylandSession.device_id
-    xtest_keyboard_id = WaylandSession.xtest_keyboard_id
-    set_device_layout = WaylandSession.set_device_layout
-    device_keymap = WaylandSession.device_keymap
+        return super().watch_raw_events()
 
     def consent(self):
         return Consent(self)
-
-    def seat_keyboard_id(self):
-        out = self.run(["xinput", "list", "--short"])
-        match = re.search(r"xwayland-keyboard:\d+\s+id=(\d+)", out)
-        if not match:
-            raise AssertionError("no seat keyboard on Xwayland: %s" % out)
-        return int(match.group(1))
-
-    # Keys come from mutter's seat keyboard.
-    def type(self, text):
-        self.keyboard.type(text)
-
-    def key(self, *keysyms):
-        self.keyboard.key(*keysyms)
-
-    press = key
-
-    def key_down(self, keysym):
-        self.keyboard.down(keysym)
-
-    def key_up(self, keysym):
-        self.keyboard.up(keysym)
 
     def focus(self, window):
         """Asks again until Xwayland has the window in front: mutter may not
@@ -559,6 +522,3 @@ class MutterSession(Session):
         """The window activated and the key pressed right after."""
         self.xdotool("windowactivate", window, check=False)
         self.key(key)
-
-    def stop(self):
-        super().stop()

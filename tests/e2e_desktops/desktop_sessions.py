@@ -1,0 +1,46 @@
+"""The desktops the desktop suite runs in, by name: how to start a session
+of each with a keyboard layout, and what its XWayland is. A new desktop is
+one more entry; every test of the suite then runs in it too.
+
+    DESKTOPS[name].start(layout)  a session (an XwaylandSession subclass:
+                                  X clients on its XWayland, keys from the
+                                  compositor's seat keyboard, focus(window))
+    DESKTOPS[name].libei          whether its XWayland is built with libei
+                                  (XTEST input goes through the compositor)
+"""
+
+import collections
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from kwin_session import KWinSession  # noqa: E402
+from mutter_session import MutterSession  # noqa: E402
+
+Desktop = collections.namedtuple("Desktop", "start libei")
+
+DESKTOPS = {
+    # Debian 12's KDE Plasma: KWin 5.27, XWayland 22.1.
+    "kwin5": Desktop(lambda layout: KWinSession("kwin5", layout), libei=False),
+    # Today's KDE Plasma: KWin 6.7 hands its XWayland 24.1 an EIS socket.
+    "kwin6": Desktop(lambda layout: KWinSession("kwin6", layout), libei=True),
+    # Debian 12's GNOME: mutter 43, XWayland 22.1.
+    "mutter43": Desktop(lambda layout: MutterSession("43", layout), libei=False),
+    # Today's GNOME: mutter 50 starts its XWayland 24.1 with -enable-ei-portal;
+    # the player allows GNOME's question as velmora starts.
+    "mutter50": Desktop(lambda layout: MutterSession("50", layout, consent="allow"),
+                        libei=True),
+}
+
+# (desktop, layout, seconds) of every session started, for the run's summary.
+STARTS = []
+
+
+def start_session(desktop, layout="us"):
+    started = time.monotonic()
+    session = DESKTOPS[desktop].start(layout)
+    STARTS.append((desktop, layout, time.monotonic() - started))
+    return session
