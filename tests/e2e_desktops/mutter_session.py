@@ -147,12 +147,24 @@ class MutterKeyboard:
         path = remote.CreateSession(dbus_interface=RD_NAME)
         self.session = dbus.Interface(bus.get_object(RD_NAME, path), RD_SESSION)
         self.session.Start()
+        # Key events come at least this far apart, as from a keyboard (the
+        # project's other test keyboards keep the same pace).
+        self.pace = 0.008
+        self._last = 0.0
+
+    def _paced(self):
+        ahead = self._last + self.pace - time.monotonic()
+        if ahead > 0:
+            time.sleep(ahead)
+        self._last = time.monotonic()
 
     def _sym(self, keysym, pressed):
+        self._paced()
         self.session.NotifyKeyboardKeysym(dbus.UInt32(keysym), pressed)
 
     def keycode(self, evdev, pressed):
         """A key by its evdev code (X keycode - 8), read with mutter's keymap."""
+        self._paced()
         self.session.NotifyKeyboardKeycode(dbus.UInt32(evdev), pressed)
 
     def type(self, text):
