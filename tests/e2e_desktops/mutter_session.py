@@ -304,8 +304,10 @@ class MutterDesktop:
 
     def xwayland(self):
         """mutter's Xwayland, a psutil.Process."""
+        # Started as Xwayland.real (mutter_launch.sh); its own short-lived
+        # children (xkbcomp, forked) carry its name until they exec.
         xwaylands = [p for p in psutil.Process(self.compositor.pid).children(recursive=True)
-                     if p.name().startswith("Xwayland")]
+                     if p.name().startswith("Xwayland") and p.parent().name() == "mutter"]
         if len(xwaylands) != 1:
             raise AssertionError("mutter %s runs %d Xwaylands" % (self.version, len(xwaylands)))
         return xwaylands[0]
@@ -419,12 +421,25 @@ class Consent:
         info = self.session.run(["xwininfo", "-id", str(window)], check=False)
         return "Override Redirect State: yes" in info
 
-    def wait_asked(self, n=1, timeout=30):
+    def wait_asked(self, n=1, timeout=60):
+        """The window maps a few seconds after the question and takes the
+        keyboard, unless a window of the player's came up after the
+        question was asked and before the dialog appeared (velmora's own
+        window, on a busy machine): mutter then leaves it behind, unfocused,
+        and the player turns to it, here with the keyboard: Shift+Alt+Escape,
+        mutter's cycle-windows-backward, whose first step is the window
+        least recently used."""
         wait_until(lambda: len(self.questions.asked()) >= n, timeout,
                    "question %d of the portal (it has %s)" % (n, self.questions.asked()))
-        wait_until(lambda: self.questions.asked()[n - 1][1] is not None
-                   or self._dialog_has_keyboard(), timeout,
-                   "the question's window to take the keyboard")
+
+        def in_front():
+            if self.questions.asked()[n - 1][1] is not None:
+                return True
+            if wait_until_or_none(self._dialog_has_keyboard, 3):
+                return True
+            self._chord("Shift_L", "Alt_L", "Escape")
+            return False
+        wait_until(in_front, timeout, "the question's window to take the keyboard", interval=0)
 
     def _answer(self, first, again, timeout=30):
         """Presses `first`, then `again` until the open question is
