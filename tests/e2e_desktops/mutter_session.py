@@ -31,8 +31,7 @@ MutterSession(version, layout="us", variant="", consent=None):
   consent           None: the test answers GNOME's questions itself;
                     "allow": the session answers as a player allowing it
                     the question velmora's first start raises (start()
-                    returns once it is answered) and the one of its own
-                    xdotool marker (watch_raw_events). Mutter 43 asks none.
+                    returns once it is answered). Mutter 43 asks none.
   env               DISPLAY, XAUTHORITY (Xwayland's), WAYLAND_DISPLAY (an
                     absolute path), XDG_RUNTIME_DIR (the compositor's, as in
                     a desktop session), DBUS_SESSION_BUS_ADDRESS (the
@@ -41,7 +40,8 @@ MutterSession(version, layout="us", variant="", consent=None):
   start, seat_keyboard_id, xtest_keyboard_id, device_id, device_keymap,
   watch_raw_events, ...  as in XwaylandSession (tests/e2e_wayland); the seat
                     keyboard ("xwayland-keyboard:N") is Xwayland's from its
-                    start.
+                    start; the raw event watch's marker is a right Shift of
+                    the seat keyboard.
   keyboard          the MutterKeyboard; type(text) / key(*keysyms) /
                     down(keysym) / up(keysym), and keycode(evdev, pressed);
                     session.type, key, press, key_down, key_up are the same.
@@ -80,7 +80,7 @@ import dbus  # noqa: E402
 import psutil  # noqa: E402
 
 import x11_session  # noqa: E402
-from wayland_session import XwaylandSession  # noqa: E402
+from wayland_session import RawEventWatch, XwaylandSession  # noqa: E402
 from waiting import wait_until_or_none  # noqa: E402
 from x11_session import VELMORA, wait_until  # noqa: E402
 
@@ -479,6 +479,23 @@ class Consent:
         return [answer for _, answer in self.questions.asked() if answer is not None]
 
 
+class SeatMarkedRawEventWatch(RawEventWatch):
+    """WaylandSession's RawEventWatch whose marker is a right Shift tapped
+    on the seat keyboard. The XTEST pointer's moves it uses elsewhere make
+    no raw event in mutter 50's Xwayland: they go to mutter through libei,
+    and mutter moves its own pointer, which Xwayland sees only over its
+    windows."""
+
+    # Shift_R's keycode in the evdev keymaps mutter compiles (us, fr, de).
+    KEYCODE = 62
+
+    def caught_up(self):
+        before = self.count("RawKeyRelease", keycode=self.KEYCODE)
+        self.session.key("Shift_R")
+        wait_until(lambda: self.count("RawKeyRelease", keycode=self.KEYCODE) > before, 10,
+                   "the marker on the X display")
+
+
 class MutterSession(XwaylandSession):
     """One headless GNOME session; see the module's text."""
 
@@ -522,17 +539,7 @@ class MutterSession(XwaylandSession):
         return process
 
     def watch_raw_events(self):
-        """As XwaylandSession's; its marker is xdotool's XTEST pointer, whose
-        question GNOME asks first (allowed here with consent="allow")."""
-        if self._consent == "allow" and "xdotool" not in self._allowed:
-            consent = self.consent()
-            asked = len(self.display.portal.asked())
-            # A move by nothing: a question, and no motion.
-            self.xdotool("mousemove_relative", "--", 0, 0)
-            consent.wait_asked(asked + 1)
-            consent.allow()
-            self._allowed.add("xdotool")
-        return super().watch_raw_events()
+        return SeatMarkedRawEventWatch(self)
 
     def consent(self):
         return Consent(self)
