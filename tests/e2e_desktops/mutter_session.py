@@ -422,42 +422,56 @@ class Consent:
         return "Override Redirect State: yes" in info
 
     def wait_asked(self, n=1, timeout=60):
-        """The window maps a few seconds after the question and takes the
-        keyboard, unless a window of the player's came up after the
-        question was asked and before the dialog appeared (velmora's own
-        window, on a busy machine): mutter then leaves it behind, unfocused,
-        and the player turns to it, here with the keyboard: Shift+Alt+Escape,
-        mutter's cycle-windows-backward, whose first step is the window
-        least recently used."""
+        """Returns once the n-th question of the session is open and its
+        window has the keyboard."""
         wait_until(lambda: len(self.questions.asked()) >= n, timeout,
                    "question %d of the portal (it has %s)" % (n, self.questions.asked()))
+        token = self.questions.asked()[n - 1][0]
+        wait_until(lambda: self._in_front(token), timeout,
+                   "the window of question %s to take the keyboard" % token, interval=0)
 
-        def in_front():
-            if self.questions.asked()[n - 1][1] is not None:
-                return True
-            if wait_until_or_none(self._dialog_has_keyboard, 3):
-                return True
-            self._chord("Shift_L", "Alt_L", "Escape")
-            return False
-        wait_until(in_front, timeout, "the question's window to take the keyboard", interval=0)
+    def _answer_of(self, token):
+        return dict(self.questions.asked()).get(token)
 
-    def _answer(self, first, again, timeout=30):
-        """Presses `first`, then `again` until the open question is
-        answered: a button the dialog has not enabled yet takes no key."""
+    def _in_front(self, token):
+        """True once the question is answered or its window has the
+        keyboard. The window maps a few seconds after the question and takes
+        the keyboard, but a window of the player's that comes up later (a
+        velmora window, on a busy machine) takes it back and leaves the
+        dialog behind: the player then turns to it, here with the keyboard
+        (Shift+Alt+Escape, mutter's cycle-windows-backward, whose first
+        step is the window least recently used)."""
+        if self._answer_of(token) is not None:
+            return True
+        if wait_until_or_none(self._dialog_has_keyboard, 3):
+            return True
+        self._chord("Shift_L", "Alt_L", "Escape")
+        return False
+
+    def _answer(self, first, then, timeout=60):
+        """Presses `first` in the open question's window, then `then` until
+        the portal has the answer: a button the dialog has not enabled yet
+        takes no key. Keys go only while the window has the keyboard; one
+        that lost it is brought back. Three seconds of `then` with no
+        answer: `first` went elsewhere, and goes again."""
         token = self.questions.open()[-1]
+        presses = [None]
 
-        def answer():
-            return dict(self.questions.asked()).get(token)
-
-        self._chord(*first)
         def answered():
-            if answer() is None and self._dialog_has_keyboard():
-                self._chord(*again)
-            return wait_until_or_none(lambda: answer() is not None, 0.5)
+            if not self._in_front(token):
+                return False
+            if self._answer_of(token) is None:
+                if presses[0] is None or presses[0] >= 6:
+                    self._chord(*first)
+                    presses[0] = 0
+                else:
+                    self._chord(*then)
+                    presses[0] += 1
+            return wait_until_or_none(lambda: self._answer_of(token) is not None, 0.5)
         wait_until(answered, timeout, "the portal's answer to %s" % token, interval=0)
         # The dialog has gone: an X window has the keyboard again.
         wait_until(lambda: not self._dialog_has_keyboard(), 10, "the question's window to go")
-        return answer()
+        return self._answer_of(token)
 
     def _chord(self, *keys):
         keyboard = self.session.keyboard
@@ -543,6 +557,13 @@ class MutterSession(XwaylandSession):
 
     def consent(self):
         return Consent(self)
+
+    def windows_named(self, pattern):
+        """As Session's, less mutter's frames: mutter 50 draws window frames
+        in an X client of its own (mutter-x11-frames), whose frame windows
+        carry their client's title."""
+        return [w for w in super().windows_named(pattern)
+                if "window id" not in self.window_property(w, "_MUTTER_FRAME_FOR")]
 
     def focus(self, window):
         """Asks again until Xwayland has the window in front: mutter may not

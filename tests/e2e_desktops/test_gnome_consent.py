@@ -10,8 +10,7 @@ import pytest
 
 from mutter_session import MutterSession
 from road_scenarios import MARKUP, assert_one_markup_per_enter
-from waiting import wait_until_or_none
-from x11_session import Game, LinuxRoadDriver, Velmora, enter_until_markup, shown, wait_until
+from x11_session import VELMORA, Game, LinuxRoadDriver, Velmora, enter_until_markup, shown, wait_until
 
 
 @pytest.fixture
@@ -44,6 +43,19 @@ def boxes(session, velmora):
     return set(int(w) for w in out.split()) - {velmora.window}
 
 
+def refuse_open_questions(consent):
+    """As a player who refuses every question now open."""
+    while consent.questions.open():
+        consent.wait_asked(len(consent.questions.asked()))
+        consent.deny()
+
+
+# velmora's event loop wakes 10 to 13 times a second with nothing to do (its
+# timers): this many wakes outlast the 5 s after which it tells the player
+# that a markup has not come back.
+WAKES_PAST_THE_TELLING = 150
+
+
 def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):
     notes = Game(session, "Notes")
     game = Game(session, "Starbound")
@@ -53,32 +65,22 @@ def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session)
     consent.deny()
     session.focus(game.window)
     session.type("gg")
-    enters = 0
-
-    def press_enter():
-        """An Enter in the game, as a player who refuses every question
-        that comes up meanwhile."""
-        nonlocal enters
-        if consent.questions.open():
-            consent.wait_asked(len(consent.questions.asked()))
-            consent.deny()
-            session.focus(game.window)
-        session.key("Return")
-        enters += 1
-
-    def told():
-        press_enter()
-        return wait_until_or_none(lambda: boxes(session, velmora), 2)
-    box = wait_until(told, 60, "velmora to tell the player, after Enters in the game")
-    # More Enters: no second box, whatever velmora makes of them.
-    for _ in range(3):
-        session.focus(game.window)
-        press_enter()
-        velmora.tool.wait_ticks(count=30)
+    session.key("Return")
+    box = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
+    # After a refusal each XTEST input asks again: the markup's question,
+    # refused too.
+    refuse_open_questions(consent)
+    # Another Enter in the game: no second box.
+    session.focus(game.window)
+    session.key("Return")
+    velmora.tool.wait_ticks(count=WAKES_PAST_THE_TELLING, timeout=60)
+    refuse_open_questions(consent)
     assert boxes(session, velmora) == box
-    velmora.tool.wait_caught_up()
-    # Nothing velmora typed arrived anywhere: the game has the player's keys.
+    assert session.stderr_of(VELMORA).count("velmora:") == 1, session.stderr_of(VELMORA)
+    # Nothing velmora typed arrived anywhere, not even the keys Xwayland
+    # held for a refused question: the game has the player's keys alone.
+    session.focus(game.window)
     got = game.settled()
-    assert not re.search(MARKUP, got) and got == "gg" + "\n" * enters, shown(got)
+    assert not re.search(MARKUP, got) and got == "gg\n\n", shown(got)
     session.focus(notes.window)
     assert notes.settled() == "", shown(notes.received())
