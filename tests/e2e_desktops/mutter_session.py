@@ -81,7 +81,7 @@ import psutil  # noqa: E402
 
 import x11_session  # noqa: E402
 from wayland_session import RawEventWatch, XwaylandSession  # noqa: E402
-from waiting import wait_until_or_none  # noqa: E402
+from waiting import WaitTimeout, wait_until_or_none  # noqa: E402
 from x11_session import VELMORA, wait_until  # noqa: E402
 
 LAUNCH = os.path.join(HERE, "mutter_launch.sh")
@@ -291,6 +291,12 @@ class MutterDesktop:
         if not self.is_alive():
             raise RuntimeError("mutter ended %s: %s" % (when, self.log_text()))
 
+    def log_end(self, size=3000):
+        self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            text = f.read()
+        return repr(text[-size:])
+
     def log_text(self):
         self.log.flush()
         with open(self.log_path, errors="replace") as f:
@@ -424,8 +430,13 @@ class Consent:
     def wait_asked(self, n=1, timeout=60):
         """Returns once the n-th question of the session is open and its
         window has the keyboard."""
-        wait_until(lambda: len(self.questions.asked()) >= n, timeout,
-                   "question %d of the portal (it has %s)" % (n, self.questions.asked()))
+        try:
+            wait_until(lambda: len(self.questions.asked()) >= n, timeout)
+        except WaitTimeout:
+            raise WaitTimeout("no question %d of the portal after %d s (asked: %s); velmora "
+                              "said: %s; the session's log ends: %s"
+                              % (n, timeout, self.questions.asked(),
+                                 self.session.stderr_of(VELMORA), self.session.display.log_end()))
         token = self.questions.asked()[n - 1][0]
         wait_until(lambda: self._in_front(token), timeout,
                    "the window of question %s to take the keyboard" % token, interval=0)
