@@ -480,9 +480,15 @@ class Consent:
                     presses[0] += 1
             return wait_until_or_none(lambda: self._answer_of(token) is not None, 0.5)
         wait_until(answered, timeout, "the portal's answer to %s" % token, interval=0)
-        # The dialog has gone: an X window has the keyboard again.
-        wait_until(lambda: not self._dialog_has_keyboard(), 10, "the question's window to go")
+        # The dialog has gone: an X window has the keyboard again (where
+        # mutter manages one to give it to).
+        wait_until(lambda: not self._dialog_has_keyboard() or not self._managed_x_windows(), 10,
+                   "the question's window to go")
         return self._answer_of(token)
+
+    def _managed_x_windows(self):
+        listed = self.session.root_property("_NET_CLIENT_LIST") or ""
+        return re.search(r"window id # 0x", listed) is not None
 
     def _chord(self, *keys):
         keyboard = self.session.keyboard

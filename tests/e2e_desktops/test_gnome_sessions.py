@@ -33,18 +33,19 @@ def test_the_session_is_the_desktop_it_stands_for(version, libei, arrives):
         # The seat keyboard carries mutter's layout, from locale1.
         seat_map = session.device_keymap(session.seat_keyboard_id())
         assert "dead_circumflex" in seat_map
+        if libei:
+            # xdotool's own question first (a pointer move there and back),
+            # allowed: the keys below then go straight through.
+            consent = session.consent()
+            session.xdotool("mousemove_relative", "--", 1, 0, "mousemove_relative", "--", -1, 0)
+            consent.wait_asked()
+            consent.allow()
         game = Game(session, "Starbound")
         session.focus(game.window)
         start = len(game.settled())
         seat = session.run(["xinput", "list", "--name-only", str(session.seat_keyboard_id())])
         session.run([DEVICE_KEYS, "key", seat.strip(), "a"])
-        if libei:
-            consent = session.consent()
-            session.xdotool("type", "b")
-            consent.wait_asked()
-            consent.allow()
-        else:
-            session.xdotool("type", "b")
+        session.xdotool("type", "b")
         got = game.settled()[start:]
         assert got == arrives, shown(got)
     finally:
