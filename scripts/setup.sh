@@ -36,9 +36,10 @@ packages=(
   debootstrap
   # GNOME sessions for the end-to-end tests: Debian 12's own mutter (43) run
   # headless, its seat keyboard driven over D-Bus (python3-dbus, python3-gi),
-  # its Wayland seat read with wayland-info. Today's mutter comes from the
+  # its Wayland seat read with wayland-info, the portal's questions watched
+  # with dbus-monitor. Today's mutter comes from the
   # Debian testing root that tests/e2e_desktops/current_desktops_root.sh makes.
-  mutter python3-dbus python3-gi wayland-utils
+  mutter python3-dbus python3-gi wayland-utils dbus-bin
   # The Linux archive: its libraries find each other through their RUNPATH;
   # the Chinese font it carries, which the link labels' face (a Song face
   # with 宋体's metrics) is also cut from, with fontTools, at build time.
