@@ -7,6 +7,10 @@ one more entry; every test of the suite then runs in it too.
                                   compositor's seat keyboard, focus(window))
     DESKTOPS[name].libei          whether its XWayland is built with libei
                                   (XTEST input goes through the compositor)
+    DESKTOPS[name].packages()     what it runs, for the run's summary
+
+A session also offers xwayland(), its XWayland as a psutil.Process: the
+tests check that the desktop's condition is real (libei or not).
 """
 
 import collections
@@ -17,15 +21,18 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import kwin_session  # noqa: E402
 from kwin_session import KWinSession  # noqa: E402
 
-Desktop = collections.namedtuple("Desktop", "start libei")
+Desktop = collections.namedtuple("Desktop", "start libei packages")
 
 DESKTOPS = {
     # Debian 12's KDE Plasma: KWin 5.27, XWayland 22.1.
-    "kwin5": Desktop(lambda layout: KWinSession("kwin5", layout), libei=False),
+    "kwin5": Desktop(lambda layout: KWinSession("kwin5", layout), libei=False,
+                     packages=lambda: kwin_session.packages("kwin5")),
     # Today's KDE Plasma: KWin 6.7 hands its XWayland 24.1 an EIS socket.
-    "kwin6": Desktop(lambda layout: KWinSession("kwin6", layout), libei=True),
+    "kwin6": Desktop(lambda layout: KWinSession("kwin6", layout), libei=True,
+                     packages=lambda: kwin_session.packages("kwin6")),
 }
 
 # (desktop, layout, seconds) of every session started, for the run's summary.

@@ -74,6 +74,16 @@ def current_desktops_root():
     return result.stdout.strip()
 
 
+def packages(version):
+    """What the session runs, as its dpkg says: KWin's and XWayland's packages
+    and versions."""
+    root = current_desktops_root() if VERSIONS[version] else ""
+    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
+                          "-f", "${Package} ${Version}, ", "kwin-wayland", "xwayland"],
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.rstrip(", ")
+
+
 class KWin:
     """A headless KWin with XWayland; stands in for x11_session's
     VirtualDisplay (new_display_var, is_alive, stop) and adds
