@@ -40,7 +40,8 @@ def pytest_terminal_summary(terminalreporter):
     for desktop, _, seconds in STARTS:
         by_desktop.setdefault(desktop, []).append(seconds)
     for desktop, times in by_desktop.items():
+        packages = DESKTOPS[desktop].packages
         terminalreporter.write_line(
-            "%s (%s): %d sessions started in %.1f s (median), %.1f-%.1f s"
-            % (desktop, DESKTOPS[desktop].packages(), len(times), statistics.median(times),
-               min(times), max(times)))
+            "%s%s: %d sessions started in %.1f s (median), %.1f-%.1f s"
+            % (desktop, " (%s)" % packages() if packages else "", len(times),
+               statistics.median(times), min(times), max(times)))

@@ -7,7 +7,8 @@ one more entry; every test of the suite then runs in it too.
                                   compositor's seat keyboard, focus(window))
     DESKTOPS[name].libei          whether its XWayland is built with libei
                                   (XTEST input goes through the compositor)
-    DESKTOPS[name].packages()     what it runs, for the run's summary
+    DESKTOPS[name].packages       what it runs, for the run's summary: a
+                                  function that names the packages, or None
 
 A session also offers xwayland(), its XWayland as a psutil.Process: the
 tests check that the desktop's condition is real (libei or not).
@@ -24,7 +25,7 @@ sys.path.insert(0, HERE)
 import kwin_session  # noqa: E402
 from kwin_session import KWinSession  # noqa: E402
 
-Desktop = collections.namedtuple("Desktop", "start libei packages")
+Desktop = collections.namedtuple("Desktop", "start libei packages", defaults=(None,))
 
 DESKTOPS = {
     # Debian 12's KDE Plasma: KWin 5.27, XWayland 22.1.
