@@ -39,9 +39,17 @@ DESKTOPS = {
 # (desktop, layout, seconds) of every session started, for the run's summary.
 STARTS = []
 
+# The time between one key event of the seat keyboard and the next: 50 ms a
+# key, press and release, faster than a player types or presses Enter again.
+# Velmora's markup comes back through the compositor a few milliseconds after
+# the Enter's release, so a key much quicker than a player's can pass it there
+# (at 8 ms, 6 of 75 runs of 50 Enters in a row had an Enter inside a markup).
+PLAYER_PACE_MS = 25
+
 
 def start_session(desktop, layout="us"):
     started = time.monotonic()
     session = DESKTOPS[desktop].start(layout)
+    session.keyboard.pace(PLAYER_PACE_MS)
     STARTS.append((desktop, layout, time.monotonic() - started))
     return session
