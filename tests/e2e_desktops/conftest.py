@@ -13,9 +13,13 @@ def pytest_addoption(parser):
                      help="run in this desktop only (again for more); all by default")
 
 
+def chosen(config):
+    return config.getoption("desktop") or list(DESKTOPS)
+
+
 def pytest_generate_tests(metafunc):
     if "desktop" in metafunc.fixturenames:
-        metafunc.parametrize("desktop", metafunc.config.getoption("desktop") or list(DESKTOPS))
+        metafunc.parametrize("desktop", chosen(metafunc.config))
     parametrize_scenarios(metafunc, "desktop")
 
 
@@ -36,6 +40,8 @@ def pytest_terminal_summary(terminalreporter):
     for desktop, _, seconds in STARTS:
         by_desktop.setdefault(desktop, []).append(seconds)
     for desktop, times in by_desktop.items():
+        packages = DESKTOPS[desktop].packages
         terminalreporter.write_line(
-            "%s: %d sessions started in %.1f s (median), %.1f-%.1f s"
-            % (desktop, len(times), statistics.median(times), min(times), max(times)))
+            "%s%s: %d sessions started in %.1f s (median), %.1f-%.1f s"
+            % (desktop, " (%s)" % packages() if packages else "", len(times),
+               statistics.median(times), min(times), max(times)))

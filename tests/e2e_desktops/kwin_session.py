@@ -40,7 +40,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import psutil
 
@@ -74,6 +73,16 @@ def current_desktops_root():
     return result.stdout.strip()
 
 
+def packages(version):
+    """What the session runs, as its dpkg says: KWin's and XWayland's packages
+    and versions."""
+    root = current_desktops_root() if VERSIONS[version] else ""
+    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
+                          "-f", "${Package} ${Version}, ", "kwin-wayland", "xwayland"],
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.rstrip(", ")
+
+
 class KWin:
     """A headless KWin with XWayland; stands in for x11_session's
     VirtualDisplay (new_display_var, is_alive, stop) and adds
@@ -86,6 +95,14 @@ class KWin:
         # KWin's folders lie in a short folder of /tmp (a socket's path must
         # fit in 108 bytes), which the root shares.
         self.own = tempfile.mkdtemp(prefix="velmora-kwin-", dir="/tmp")
+        self.process = None
+        try:
+            self._start(layout, variant, output)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, layout, variant, output):
         home = os.path.join(self.own, "home")
         runtime = os.path.join(self.own, "run")
         os.makedirs(os.path.join(home, ".config"))
@@ -118,21 +135,15 @@ class KWin:
         if self.root:
             argv = ["unshare", "--mount", "--propagation", "private", "sh", "-c", IN_ROOT,
                     self.root] + argv
-        self.log_path = os.path.join(folder, "kwin.log")
-        started = time.monotonic()
+        self.log_path = os.path.join(self.folder, "kwin.log")
         with open(self.log_path, "wb") as log:
             # A process group of its own: KWin, its XWayland and its bus end together.
             self.process = subprocess.Popen(argv, env=env, cwd="/", stdin=subprocess.DEVNULL,
                                             stdout=log, stderr=log, start_new_session=True)
-        try:
-            wait_until(lambda: not self.is_alive() or os.path.exists(display_file), 60,
-                       "%s and its XWayland to start" % version)
-            if not self.is_alive():
-                raise RuntimeError("%s ended at start: %s" % (version, self.log_text()))
-        except BaseException:
-            self.stop()
-            raise
-        self.start_seconds = time.monotonic() - started
+        wait_until(lambda: not self.is_alive() or os.path.exists(display_file), 60,
+                   "%s and its XWayland to start" % self.version)
+        if not self.is_alive():
+            raise RuntimeError("%s ended at start: %s" % (self.version, self.log_text()))
         with open(display_file) as f:
             self.new_display_var = f.read().strip()
 
@@ -162,6 +173,9 @@ class KWin:
         return self.process.poll() is None
 
     def stop(self):
+        if self.process is None:
+            shutil.rmtree(self.own, ignore_errors=True)
+            return
         group = self.process.pid
         for sig, grace in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
             try:

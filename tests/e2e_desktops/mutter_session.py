@@ -43,7 +43,8 @@ MutterSession(version, layout="us", variant="", consent=None):
                     start; the raw event watch's marker is a right Shift of
                     the seat keyboard.
   keyboard          the MutterKeyboard; type(text) / key(*keysyms) /
-                    down(keysym) / up(keysym), and keycode(evdev, pressed);
+                    down(keysym) / up(keysym) / pace(ms), and
+                    keycode(evdev, pressed);
                     session.type, key, press, key_down, key_up are the same.
   xwayland()        Xwayland's process (psutil); xwayland_args its command
                     line as mutter gave it.
@@ -63,6 +64,7 @@ desktop session (mutter_launch.sh says why).
 
 import ctypes
 import ctypes.util
+import functools
 import os
 import re
 import shutil
@@ -95,10 +97,26 @@ RD_PATH = "/org/gnome/Mutter/RemoteDesktop"
 RD_SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 
 
+@functools.lru_cache(maxsize=None)
 def desktops_root():
-    """The Debian testing root, made once and cached outside the checkout."""
-    return subprocess.run(["bash", ROOT_SCRIPT], check=True, capture_output=True,
-                          text=True).stdout.strip()
+    """The Debian testing root's folder; made on the first call ever (minutes
+    of downloads) and cached outside the checkout, at once after that."""
+    result = subprocess.run(["bash", ROOT_SCRIPT], capture_output=True, text=True, timeout=3600)
+    if result.returncode != 0:
+        raise RuntimeError("current_desktops_root.sh failed: %s"
+                           % x11_session.shown(result.stderr, 3000))
+    return result.stdout.strip()
+
+
+def packages(version):
+    """What a session of the version runs, as its dpkg says: mutter's,
+    Xwayland's and (in the root) GNOME's portal's packages and versions."""
+    root = desktops_root() if version == "50" else ""
+    names = ["mutter", "xwayland"] + (["xdg-desktop-portal-gnome"] if root else [])
+    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
+                          "-f", "${Package} ${Version}, "] + names,
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.rstrip(", ")
 
 
 class _Keysyms:
@@ -147,13 +165,17 @@ class MutterKeyboard:
         path = remote.CreateSession(dbus_interface=RD_NAME)
         self.session = dbus.Interface(bus.get_object(RD_NAME, path), RD_SESSION)
         self.session.Start()
-        # Key events come at least this far apart, as from a keyboard (the
-        # project's other test keyboards keep the same pace).
-        self.pace = 0.008
+        # Key events come at least this far apart, as from a keyboard (8 ms
+        # at first, as the project's other test keyboards).
+        self._pace = 0.008
         self._last = 0.0
 
+    def pace(self, ms):
+        """Time between one key event and the next."""
+        self._pace = ms / 1000.0
+
     def _paced(self):
-        ahead = self._last + self.pace - time.monotonic()
+        ahead = self._last + self._pace - time.monotonic()
         if ahead > 0:
             time.sleep(ahead)
         self._last = time.monotonic()
