@@ -298,6 +298,10 @@ class MutterDesktop:
             ["xdpyinfo"], env=env, capture_output=True).returncode == 0, 60,
             "Xwayland to answer")
         self._check_alive("before Xwayland answered")
+        # The tests' own Xlib calls connect without the cookie, as the
+        # other sessions let them.
+        subprocess.run(["xhost", "+si:localuser:root"], env=env, check=True,
+                       capture_output=True, timeout=30)
         with open(self._path("xwayland-args")) as f:
             self.xwayland_args = f.read().split()
 
