@@ -489,22 +489,27 @@ class Consent:
         """Presses `first` in the open question's window, then `then` until
         the portal has the answer: a button the dialog has not enabled yet
         takes no key. Keys go only while the window has the keyboard; one
-        that lost it is brought back. Three seconds of `then` with no
-        answer: `first` went elsewhere, and goes again."""
+        that lost it is brought back. Two of `then` with no answer (3 s):
+        `first` went elsewhere, and goes again."""
         token = self.questions.open()[-1]
         presses = [None]
 
         def answered():
             if not self._in_front(token):
                 return False
-            if self._answer_of(token) is None:
-                if presses[0] is None or presses[0] >= 6:
-                    self._chord(*first)
-                    presses[0] = 0
-                else:
-                    self._chord(*then)
-                    presses[0] += 1
-            return wait_until_or_none(lambda: self._answer_of(token) is not None, 0.5)
+            # Still the dialog's, a moment later: mutter gives its focus
+            # window the X focus for a moment between two windows too (the
+            # dialog closing, another window taking the keyboard), and a key
+            # then would land in that other window.
+            if not wait_until_or_none(lambda: self._answer_of(token) is not None, 0.3):
+                if self._answer_of(token) is None and self._dialog_has_keyboard():
+                    if presses[0] is None or presses[0] >= 2:
+                        self._chord(*first)
+                        presses[0] = 0
+                    else:
+                        self._chord(*then)
+                        presses[0] += 1
+            return wait_until_or_none(lambda: self._answer_of(token) is not None, 1.5)
         wait_until(answered, timeout, "the portal's answer to %s" % token, interval=0)
         # The dialog has gone: an X window has the keyboard again (where
         # mutter manages one to give it to).
