@@ -317,16 +317,12 @@ class MutterDesktop:
         if not self.is_alive():
             raise RuntimeError("mutter ended %s: %s" % (when, self.log_text()))
 
-    def log_end(self, size=3000):
+    def log_text(self, size=3000):
+        """The end of what the session's programs wrote (mutter, Xwayland,
+        the buses and what they started)."""
         self.log.flush()
         with open(self.log_path, errors="replace") as f:
-            text = f.read()
-        return repr(text[-size:])
-
-    def log_text(self):
-        self.log.flush()
-        with open(self.log_path, errors="replace") as f:
-            return x11_session.shown(f.read(), 3000)
+            return repr(f.read()[-size:])
 
     def describe(self):
         if self.is_alive():
@@ -462,7 +458,7 @@ class Consent:
             raise WaitTimeout("no question %d of the portal after %d s (asked: %s); velmora "
                               "said: %s; the session's log ends: %s"
                               % (n, timeout, self.questions.asked(),
-                                 self.session.stderr_of(VELMORA), self.session.display.log_end()))
+                                 self.session.stderr_of(VELMORA), self.session.display.log_text()))
         token = self.questions.asked()[n - 1][0]
         wait_until(lambda: self._in_front(token), timeout,
                    "the window of question %s to take the keyboard" % token, interval=0)
