@@ -53,22 +53,6 @@ int PointsToPixels(double points, int dpi) {
   return static_cast<int>(points * dpi / 72.0 + 0.5);
 }
 
-// Fonts shipped beside the program (the archive's fonts/ folder) join the
-// system's, so its captions are drawn on a system without a Chinese font.
-// Installed builds have no such folder and use the system's fonts.
-void AddBundledFonts() {
-  static const bool added = [] {
-    const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                      QLatin1String(kBundledFontFolder));
-    const QStringList files =
-        folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
-                          QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
-    return true;
-  }();
-  (void)added;
-}
-
 // A label that answers a click, as the Windows build's SS_NOTIFY statics.
 class LinkLabel final : public QLabel {
  public:
@@ -90,6 +74,19 @@ class LinkLabel final : public QLabel {
 };
 
 }  // namespace
+
+void AddBundledFonts() {
+  static const bool added = [] {
+    const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                      QLatin1String(kBundledFontFolder));
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
+                          QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
+    return true;
+  }();
+  (void)added;
+}
 
 Form1::Form1(X11Connection& x, int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "form1.h"
 #include "layout.h"
 
 namespace velmora {
@@ -114,6 +115,7 @@ int ReportNoXDisplay(int argc, char** argv) {
   // No X server but a Wayland one: the box goes through the compositor.
   qputenv("QT_QPA_PLATFORM", "wayland");
   QApplication app(argc, argv);
+  AddBundledFonts();
   Say(row, nullptr);
   return 1;
 }
