@@ -146,3 +146,40 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
     # Every key bound for the markups goes back as it was found.
     assert velmora.close() == 0
     wait_until(lambda: session.keymap() == keymap, 20, "the keyboard's map as before")
+
+
+# fcitx5's off and on keys as a player may set them in its settings
+# (Global Options, Hotkey): Velmora types Hangul_Romaja and Hangul_Hanja
+# whatever they are, so with these the markup goes in as Pinyin, as the
+# players' guide says.
+FCITX5_KEYS_CHANGED = [
+    pytest.param("[Hotkey/ActivateKeys]\n0=Control+Shift+F2\n"
+                 "[Hotkey/DeactivateKeys]\n0=Control+Shift+F3\n", id="replaced"),
+    pytest.param("[Hotkey/ActivateKeys]\n[Hotkey/DeactivateKeys]\n", id="removed"),
+]
+
+
+@pytest.mark.skipif("fcitx5" not in FRAMEWORKS, reason="fcitx5's own settings")
+@pytest.mark.parametrize("config", FCITX5_KEYS_CHANGED)
+def test_with_fcitx5s_off_and_on_keys_changed_the_markup_goes_in_as_pinyin(config):
+    session = ImeSession("fcitx5", fcitx5_config=config)
+    try:
+        Velmora(session)
+        game = SdlGame(session)
+        game.bring_to_front()
+        session.set_mode("direct")
+        enter_until_markup(session, game)
+        session.set_mode("chinese")
+        warm_up(session, game, "chinese")
+        start = len(game.received())
+        type_word(session)
+        session.key("Return")
+        # Pinyin's caret is "……", which fcitx5 gives at once.
+        try:
+            wait_until(lambda: "\u2026\u2026" in game.received()[start:], 20,
+                       "the markup's caret as Pinyin's")
+        except AssertionError as e:
+            raise AssertionError("%s; the game received %s" % (e, shown(game.received()[start:])))
+        assert "^" not in game.received()[start:]
+    finally:
+        session.stop()
