@@ -117,7 +117,12 @@ int ReportNoXDisplay(int argc, char** argv) {
   QApplication app(argc, argv);
   AddBundledFonts();
   Say(row, nullptr);
-  return 1;
+  // Nothing was changed that needs putting back, so Qt is not taken down:
+  // Qt 6.4's Wayland display, destroyed with the application, can wait
+  // forever for its event thread (seen on a busy machine: the box gone, the
+  // process stuck in ~QWaylandDisplay).
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void AskForInputConsentNow(Display* display) {
