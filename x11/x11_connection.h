@@ -40,7 +40,9 @@ class X11Connection {
   int xtest_keyboard() const { return xtest_keyboard_; }
 
   // Every event read from now on is handed to each handler in turn; each
-  // takes what is its own and leaves the rest.
+  // takes what is its own and leaves the rest. An extension's event comes
+  // with its data already fetched (event.xcookie.data, null when it could
+  // not be).
   using Handler = std::function<void(XEvent& event)>;
   void AddHandler(Handler handler);
 

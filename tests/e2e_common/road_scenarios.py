@@ -4,7 +4,8 @@ imports test_road_scenario and SCENARIOS from here, and its conftest gives
 the fixture `driver` (Velmora started beside its session):
 
     driver.platform           "wine", "x11", "x11-xterm" (xterm as the
-                              game) or "wayland"
+                              game), "wayland" or "desktop" (each desktop
+                              session of tests/e2e_desktops)
     driver.markup_right_after_enter  whether a markup always comes before
                               any key pressed after its Enter
     driver.newline            what a game receives for Enter ("\\r" or "\\n")
@@ -290,7 +291,9 @@ def after_the_window_closes_enter_types_nothing(driver):
     assert driver.settled(game)[start:] == driver.newline * 2
 
 
-ALL = ("wine", "x11", "wayland")
+# The desktops' sessions (KDE Plasma, GNOME; each a compositor's own seat
+# keyboard and XWayland) are "desktop".
+ALL = ("wine", "x11", "wayland", "desktop")
 # Where keys are typed into the game, also into a third-party X client as
 # the game (xterm) on X11.
 TYPING = ALL + ("x11-xterm",)

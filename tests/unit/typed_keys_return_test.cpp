@@ -1,0 +1,93 @@
+// Telling the typing roads apart and noticing a markup held back by the
+// desktop: which key shows the road, and which releases must come back.
+#include "typed_keys_return.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using Kind = TypingStep::Kind;
+using Clock = TypedKeysReturn::Clock;
+
+TypingStep Step(Kind kind, int keycode) {
+  TypingStep step;
+  step.kind = kind;
+  step.keycode = keycode;
+  return step;
+}
+
+// Alt held through the Enter (64) is let go, Shift (50) and the caret key
+// (15) typed, a letter (27), then Alt pressed again.
+const std::vector<TypingStep> kAltHeldMarkup = {
+    Step(Kind::kRelease, 64), Step(Kind::kLockModifiers, 0), Step(Kind::kPress, 50),
+    Step(Kind::kPress, 15),   Step(Kind::kRelease, 15),      Step(Kind::kRelease, 50),
+    Step(Kind::kPress, 27),   Step(Kind::kRelease, 27),      Step(Kind::kPress, 64),
+};
+
+TEST(FirstFreshPress, IsTheFirstPressOfAKeyNotAlreadyDown) {
+  struct Case {
+    std::vector<int> held;
+    int keycode;  // of the press found; 0: none
+  } cases[] = {
+      {{}, 50},          // nothing held: the first press
+      {{64}, 50},        // the held key's release goes first and is no proof
+      {{50, 64}, 15},    // Shift already down: its press would show nothing new
+      {{50, 15, 27}, 64},
+      {{50, 15, 27, 64}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto found = FirstFreshPress(kAltHeldMarkup, c.held);
+    const int keycode = found == kAltHeldMarkup.end() ? 0 : found->keycode;
+    EXPECT_EQ(keycode, c.keycode) << "held " << c.held.size() << " keys";
+    if (found != kAltHeldMarkup.end()) {
+      EXPECT_EQ(found->kind, Kind::kPress);
+    }
+  }
+}
+
+TEST(TypedKeysReturn, AMarkupIsOverdueOnlyWhileItsOwnReleasesHaveNotAllComeBack) {
+  const Clock::time_point t0{};
+  const auto late = t0 + TypedKeysReturn::kDeadline;
+  struct Case {
+    const char* what;
+    std::vector<int> releases;
+    bool overdue;
+  } cases[] = {
+      {"nothing came back", {}, true},
+      {"all came back in order", {15, 50, 27, 64}, false},
+      // The held Alt's release is not awaited: the compositor has Alt down
+      // from the player's own keyboard and may let the release pass.
+      {"all but the held key's release", {15, 50, 27}, false},
+      {"the player's keys among them", {40, 15, 26, 50, 27}, false},
+      {"out of order", {50, 15, 27}, true},
+      {"only part", {15, 50}, true},
+  };
+  for (const Case& c : cases) {
+    TypedKeysReturn watch;
+    watch.Expect(kAltHeldMarkup, t0);
+    for (int keycode : c.releases) watch.Released(keycode);
+    EXPECT_FALSE(watch.Overdue(late - std::chrono::milliseconds(1))) << c.what;
+    EXPECT_EQ(watch.Overdue(late), c.overdue) << c.what;
+  }
+}
+
+TEST(TypedKeysReturn, AMarkupThatComesBackLateIsNoLongerOverdueAndNothingWatchedNeverIs) {
+  const Clock::time_point t0{};
+  const auto late = t0 + TypedKeysReturn::kDeadline;
+  TypedKeysReturn watch;
+  EXPECT_FALSE(watch.Overdue(late));
+  watch.Expect(kAltHeldMarkup, t0);
+  ASSERT_TRUE(watch.Overdue(late));
+  for (int keycode : {15, 50, 27}) watch.Released(keycode);
+  EXPECT_FALSE(watch.Overdue(late));
+  // The next markup's watch starts afresh.
+  watch.Expect(kAltHeldMarkup, late);
+  EXPECT_TRUE(watch.Overdue(late + TypedKeysReturn::kDeadline));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,37 @@
+#include "typed_keys_return.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<TypingStep>& steps,
+                                                        const std::vector<int>& held) {
+  return std::find_if(steps.begin(), steps.end(), [&held](const TypingStep& step) {
+    return step.kind == TypingStep::Kind::kPress &&
+           std::find(held.begin(), held.end(), step.keycode) == held.end();
+  });
+}
+
+void TypedKeysReturn::Expect(const std::vector<TypingStep>& steps, Clock::time_point now) {
+  keycodes_.clear();
+  seen_ = 0;
+  std::vector<int> pressed;
+  for (const TypingStep& step : steps) {
+    if (step.kind == TypingStep::Kind::kPress) pressed.push_back(step.keycode);
+    if (step.kind == TypingStep::Kind::kRelease &&
+        std::find(pressed.begin(), pressed.end(), step.keycode) != pressed.end()) {
+      keycodes_.push_back(step.keycode);
+    }
+  }
+  deadline_ = now + kDeadline;
+}
+
+void TypedKeysReturn::Released(int keycode) {
+  if (seen_ < keycodes_.size() && keycodes_[seen_] == keycode) ++seen_;
+}
+
+bool TypedKeysReturn::Overdue(Clock::time_point now) const {
+  return seen_ < keycodes_.size() && now >= deadline_;
+}
+
+}  // namespace velmora

@@ -1,0 +1,50 @@
+// Where the X server hands XTEST input to the compositor (Xwayland built
+// with libei, in today's GNOME and KDE Plasma sessions), typed keys take a
+// road through the compositor and come back to the X server as keys of the
+// seat keyboard, or never, when the desktop has not let Velmora type (the
+// player refused, or has not answered yet). These rules tell the roads apart
+// and notice a markup that never came back; the X calls stay in the sender.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "typing_plan.h"
+
+namespace velmora {
+
+// The first key the steps press that was not already down on the keyboard
+// typed on (`held`): once it has gone out, that keyboard shows it down, or
+// the server dropped it. steps.end() when the steps press no such key.
+std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<TypingStep>& steps,
+                                                        const std::vector<int>& held);
+
+// Watches the raw key releases the server reports for the keys of one
+// markup typed through the compositor: they come back in the order they
+// were typed, the player's own keys perhaps among them.
+class TypedKeysReturn {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long a markup may take to come back before the desktop is taken to
+  // hold it back: a compositor hands keys on within milliseconds, and a
+  // question to the player holds them until answered.
+  static constexpr std::chrono::seconds kDeadline{5};
+
+  // The keys the steps press and release themselves (a held modifier's
+  // release is left out: the compositor may have it as still down), to
+  // come back by now + kDeadline. Replaces a watch still running.
+  void Expect(const std::vector<TypingStep>& steps, Clock::time_point now);
+  // A raw key release of any keyboard.
+  void Released(int keycode);
+  // Whether the markup watched has missed its deadline and is still out;
+  // once it comes back, late or not, it no longer is.
+  bool Overdue(Clock::time_point now) const;
+
+ private:
+  std::vector<int> keycodes_;
+  std::size_t seen_ = 0;
+  Clock::time_point deadline_{};
+};
+
+}  // namespace velmora
