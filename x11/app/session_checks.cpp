@@ -41,6 +41,10 @@ const Shortcoming kShortcomings[] = {
     {X11Requirement::kXTest,
      "X 显示服务器没有 XTEST 扩展：Velmora 无法输入颜色代码。",
      "the X server has no XTEST extension: Velmora cannot type the colour markup"},
+    {X11Requirement::kXkb,
+     "X 显示服务器没有 XKEYBOARD 扩展：Velmora 读不到键盘布局，无法输入颜色代码。",
+     "the X server has no XKEYBOARD extension: Velmora cannot read the keyboard's layout and "
+     "cannot type the colour markup"},
     {X11Requirement::kXTestKeyboard,
      "X 显示服务器没有 XTEST 虚拟键盘（Virtual core XTEST keyboard）：Velmora 无法输入颜色代码。",
      "the X server has no XTEST keyboard (\"Virtual core XTEST keyboard\"): Velmora cannot "
