@@ -26,15 +26,31 @@ class FakeTypingKeyboard final : public TypingKeyboard {
     state = server.State();
     return true;
   }
-  bool BindAndAnnounce(const std::vector<TypingStep>& binds) override {
+  bool Bind(const std::vector<TypingStep>& binds) override {
     for (const TypingStep& step : binds) {
       if (step.kind != TypingStep::Kind::kBind) faults.push_back("a key sent before announced");
       ++binds_tried;
     }
     if (refuse_binds) return false;
-    for (const TypingStep& step : binds) bound.insert(step.keycode);
+    for (const TypingStep& step : binds) {
+      bound.insert(step.keycode);
+      if (announce) notices.push_back({step.keycode, 1});
+    }
     server.Run(binds);
+    if (layout_change_with_next_bind) {
+      // Someone else loads a layout meanwhile: every key as it was, the
+      // bound ones too, and one notice for the whole map.
+      layout_change_with_next_bind = false;
+      server = FakeServer(layout_after_change, {});
+      bound.clear();
+      notices.push_back({8, 248});
+    }
     return true;
+  }
+  std::vector<MapNotice> TakeMapNotices() override {
+    std::vector<MapNotice> taken;
+    taken.swap(notices);
+    return taken;
   }
   void Type(const std::vector<TypingStep>& steps) override {
     for (const TypingStep& step : steps) {
@@ -56,6 +72,7 @@ class FakeTypingKeyboard final : public TypingKeyboard {
     step.keycode = binding.keycode;
     step.key = binding.original;
     server.Run({step});
+    notices.push_back({binding.keycode, 1});
     return true;
   }
 
@@ -65,6 +82,10 @@ class FakeTypingKeyboard final : public TypingKeyboard {
   int reads = 0;
   int binds_tried = 0;
   bool refuse_binds = false;
+  bool announce = true;
+  bool layout_change_with_next_bind = false;
+  KeyboardMap layout_after_change;
+  std::vector<MapNotice> notices;
   int refused_put_backs = 0;
 };
 
@@ -206,6 +227,39 @@ TEST(BindingKeeper, AKeySomeoneElseReboundIsLeftToThemAndTheCaretBoundAgain) {
   KeyboardMap expected = GermanMap();
   expected.Set(first, OneLevelKey(0x20ac));
   EXPECT_TRUE(keyboard.server.map().keys == expected.keys);
+}
+
+// A bind that went through but that the server told its clients nothing of
+// types nothing, and is said as such, not as a refusal.
+TEST(BindingKeeper, ABindTheServerDidNotAnnounceTypesNothingAndIsSaidAsSuch) {
+  FakeTypingKeyboard keyboard(GermanMap());
+  BindingKeeper keeper(keyboard);
+  keyboard.announce = false;
+  EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), Clock::time_point{}),
+            BindingKeeper::Typed::kNotAnnounced);
+  EXPECT_EQ(keyboard.server.typed, U"");
+}
+
+// A layout loaded by someone else while a key is being bound comes with
+// that bind's notices: the ready keys are looked at again on the next tick
+// in front, and the caret the new layout wiped is bound again.
+TEST(BindingKeeper, ALayoutChangeThatComesWithABindHasTheReadyKeysLookedAtAgain) {
+  FakeTypingKeyboard keyboard(GermanMap());
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  keyboard.layout_change_with_next_bind = true;
+  keyboard.layout_after_change = FrenchMap();
+  Clock::time_point now{};
+  keeper.Tick(true, now);
+  EXPECT_TRUE(keyboard.server.map().keys == FrenchMap().keys);
+  keeper.Tick(true, now + milliseconds(100));
+  const KeyboardMap& map = keyboard.server.map();
+  bool caret_bound = false;
+  for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
+    if (map.At(keycode).At(0, 0) == '^') caret_bound = true;
+  }
+  EXPECT_TRUE(caret_bound) << "the caret is not bound on the new layout";
+  EXPECT_EQ(keyboard.faults, std::vector<std::string>());
 }
 
 }  // namespace
