@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -108,14 +109,7 @@ Form1::Form1(X11Connection& x, int dpi)
       x_(x),
       foreground_(x),
       sender_(x),
-      listener_(x,
-                [this](int device) {
-                  sender_.SetPlayerKeyboard(device);
-                  // The player switches the input method's mode with keys,
-                  // and fcitx5 tells no one: it is asked again after each
-                  // key in the game, so its answer is in before the Enter.
-                  input_method_.Refresh();
-                }),
+      listener_(x),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
       x_readable_(x.Fd(), QSocketNotifier::Read) {
@@ -138,6 +132,12 @@ Form1::Form1(X11Connection& x, int dpi)
   // the window's thread, between the window's other events.
   x_.AddHandler([this](XEvent& event) { OnXEvent(event); });
   connect(&x_readable_, &QSocketNotifier::activated, this, [this] { x_.DispatchEvents(); });
+  // Whatever talked to the server (a tick, a markup, a box) may have left
+  // events in Xlib's queue, read off the socket while it waited for an
+  // answer, where the socket's notifier does not see them: they are handed
+  // out each time the event loop is about to wait.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          [this] { x_.DispatchQueuedEvents(); });
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
   sender_.SetInputMethodProbe(&input_method_);
 
@@ -260,9 +260,13 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::OnXEvent(XEvent& event) {
-  listener_.OnEvent(event);
-  foreground_.OnEvent(event);
+  // The sender first: it types on the keyboard the player's last key came
+  // from, and the Enter it types for is one of them.
   sender_.OnEvent(event);
+  foreground_.OnEvent(event);
+  // The player switches the input method's mode with keys, and fcitx5 tells
+  // no one: it is asked again after each key in the game.
+  if (listener_.OnEvent(event)) input_method_.Refresh();
 }
 
 void Form1::ShowCentred() {
@@ -319,11 +323,6 @@ void Form1::AfterWatchTick(bool source_changed) {
   }
   // Each window has its own mode: asked anew as the game comes to the front.
   if (source_changed && listener_.Started()) input_method_.Refresh();
-  // A tick that asked the server something (the listener installed or
-  // removed, a new foreground looked up, a key bound) waited for answers,
-  // and Xlib may have read events off the socket meanwhile, where the
-  // socket's notifier does not see them.
-  x_.DispatchQueuedEvents();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
