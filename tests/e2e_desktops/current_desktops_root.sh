@@ -32,15 +32,17 @@ if [[ ! -e $root/.complete ]]; then
   partial="$root.partial"
   rm -rf "$partial"
   log="$cache/desktops-root.log"
-  {
-    # Debian 12's debootstrap has no script for forky; sid's serves.
-    debootstrap --variant=minbase forky "$partial" "$mirror" /usr/share/debootstrap/scripts/sid
-    echo 'Acquire::Check-Valid-Until "false";' > "$partial/etc/apt/apt.conf.d/99velmora"
-    chroot "$partial" apt-get update -qq
+  # Packages' scripts need /proc; it is the host's for the while.
+  trap 'umount "$partial/proc" 2>/dev/null || true' EXIT
+  # Debian 12's debootstrap has no script for forky; sid's serves.
+  { debootstrap --variant=minbase forky "$partial" "$mirror" /usr/share/debootstrap/scripts/sid &&
+    echo 'Acquire::Check-Valid-Until "false";' > "$partial/etc/apt/apt.conf.d/99velmora" &&
+    mount -t proc proc "$partial/proc" &&
+    chroot "$partial" apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive chroot "$partial" apt-get install -y -qq --no-install-recommends \
-      "${packages[@]}"
-    chroot "$partial" apt-get clean
-  } > "$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
+      "${packages[@]}" &&
+    chroot "$partial" apt-get clean &&
+    umount "$partial/proc"; } > "$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
   touch "$partial/.complete"
   mv "$partial" "$root"
 fi
