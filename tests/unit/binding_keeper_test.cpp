@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,8 +76,26 @@ class FakeTypingKeyboard final : public TypingKeyboard {
     notices.push_back({binding.keycode, 1});
     return true;
   }
+  bool PutBackOn(int device, const std::vector<HeldBinding>& bindings) override {
+    const auto other = others.find(device);
+    if (other == others.end()) return true;  // gone
+    other->second.Run(PlanRestore(other->second.map(), bindings));
+    return true;
+  }
+
+  // Typing moves to keyboard `device` (a fresh one of `map` unless typed on
+  // before); the one typed on so far stays among `others`.
+  void SwitchTo(int device, const KeyboardMap& map) {
+    others.insert_or_assign(current, server);
+    const auto before = others.find(device);
+    server = before != others.end() ? before->second : FakeServer(map, {});
+    if (before != others.end()) others.erase(before);
+    current = device;
+  }
 
   FakeServer server;
+  int current = 1;
+  std::map<int, FakeServer> others;  // keyboards not typed on now, by device
   std::set<int> bound;
   std::vector<std::string> faults;
   int reads = 0;
@@ -156,6 +175,46 @@ TEST(BindingKeeper, KeepsBindingsWhileTheGameIsInFrontAndUntilSettledAfter) {
   // Back in front: bound again, ahead of the next line.
   keeper.Tick(true, left + std::chrono::seconds(5));
   EXPECT_EQ(keeper.bindings().size(), 1u);
+}
+
+TEST(BindingKeeper, AKeyboardTypedOnBeforeKeepsItsBindingsUntilSettled) {
+  struct Case {
+    const char* what;
+    bool back_at_once;  // the player's next key comes from the first keyboard again
+  };
+  for (const Case& c : {Case{"another keyboard", false}, Case{"and back at once", true}}) {
+    FakeTypingKeyboard keyboard(FrenchMap());
+    BindingKeeper keeper(keyboard);
+    keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+    const Clock::time_point start{};
+    keeper.Tick(true, start);
+    ASSERT_EQ(keeper.Type(CharsOf("{^}red{;}"), start), BindingKeeper::Typed::kTyped) << c.what;
+    // A key from a second keyboard right after the markup: the game may not
+    // have read the caret typed on the first yet.
+    keyboard.SwitchTo(2, FrenchMap());
+    keeper.SwitchKeyboard(1, 2, start);
+    keeper.Tick(true, start + milliseconds(100));
+    EXPECT_EQ(keeper.left_behind(), 1u) << c.what;
+    EXPECT_FALSE(keyboard.others.at(1).map().keys == FrenchMap().keys)
+        << c.what << ": the caret was unbound on the first keyboard before it settled";
+    EXPECT_EQ(keeper.bindings().size(), 1u) << c.what;  // ready on the second
+    if (c.back_at_once) {
+      keyboard.SwitchTo(1, FrenchMap());
+      keeper.SwitchKeyboard(2, 1, start + milliseconds(100));
+      EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), start + milliseconds(100)),
+                BindingKeeper::Typed::kTyped) << c.what;
+      EXPECT_EQ(keyboard.server.typed, U"^red;^red;") << c.what;
+    }
+    keeper.Tick(true, start + milliseconds(100) + BindingKeeper::kSettleTime);
+    EXPECT_EQ(keeper.left_behind(), 0u) << c.what;
+    const int left = c.back_at_once ? 2 : 1;
+    EXPECT_TRUE(keyboard.others.at(left).map().keys == FrenchMap().keys) << c.what;
+    EXPECT_EQ(keeper.bindings().size(), 1u) << c.what;
+    // On the way out, the keyboard typed on is put back too.
+    EXPECT_TRUE(keeper.PutBackAll()) << c.what;
+    EXPECT_TRUE(keyboard.server.map().keys == FrenchMap().keys) << c.what;
+    EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << c.what;
+  }
 }
 
 TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
