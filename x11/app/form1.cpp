@@ -47,15 +47,6 @@ const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun"};
 // Where the archive for other systems keeps its fonts, beside the program.
 const char kBundledFontFolder[] = "fonts";
 
-// Told once when the desktop holds Velmora's keys back: GNOME and KDE
-// Plasma ask the player before a program may type, and until it is allowed
-// no colour reaches the game.
-const wchar_t kKeysHeldBackText[] =
-    L"颜色代码没能送进游戏：桌面还没有允许 Velmora 模拟键盘输入。\n\n"
-    L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“共享”。\n"
-    L"KDE Plasma 会弹出“远程控制”窗口：点“允许”。\n\n"
-    L"如果刚才点了拒绝，请关掉 Velmora 再打开，桌面会重新询问。";
-
 QString FromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
 
 QColor FromRgb(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
@@ -278,7 +269,7 @@ void Form1::ShowCentred() {
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
   if (x_.Missing() != X11Requirement::kNone) {
-    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(x_.Missing(), this); });
+    QTimer::singleShot(0, this, [this] { behaviour_.Tell(ReportMissingRequirement(x_.Missing())); });
   }
 }
 
@@ -298,12 +289,17 @@ void Form1::SetCheckValue(int index, int value) {
   }
 }
 
-void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+void ShowMessageBox(const std::wstring& text, const wchar_t* title, MessageIcon icon,
+                    QWidget* owner) {
   const QMessageBox::Icon shown = icon == MessageIcon::kInformation ? QMessageBox::Information
                                   : icon == MessageIcon::kWarning   ? QMessageBox::Warning
                                                                     : QMessageBox::NoIcon;
-  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, this);
+  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, owner);
   box.exec();
+}
+
+void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+  ShowMessageBox(text, title, icon, this);
 }
 
 void Form1::OpenPage(const wchar_t* url) {
@@ -314,13 +310,6 @@ void Form1::OpenPage(const wchar_t* url) {
 
 void Form1::AfterWatchTick(bool source_changed) {
   sender_.OnWatchTick(listener_.Started());
-  if (sender_.TakeHeldBack()) {
-    std::fputs(
-        "velmora: a markup typed through the compositor did not come back: the desktop holds "
-        "Velmora's keys back (its question to the player is unanswered, or was refused)\n",
-        stderr);
-    ShowMessage(kKeysHeldBackText, kFormCaption, MessageIcon::kWarning);
-  }
   // Each window has its own mode: asked anew as the game comes to the front.
   if (source_changed && listener_.Started()) input_method_.Refresh();
 }

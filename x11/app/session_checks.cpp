@@ -1,7 +1,7 @@
 #include "session_checks.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QString>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "form1.h"
 #include "layout.h"
 
 namespace velmora {
@@ -58,11 +59,10 @@ const Shortcoming& ShortcomingOf(X11Requirement requirement) {
   return kShortcomings[0];
 }
 
-void Say(const Shortcoming& row, QWidget* owner) {
+// Says it on standard error; returns the player's text.
+std::wstring Say(const Shortcoming& row) {
   std::fprintf(stderr, "velmora: %s\n", row.log);
-  QMessageBox box(QMessageBox::Warning, QString::fromWCharArray(kFormCaption),
-                  QString::fromUtf8(row.message), QMessageBox::Ok, owner);
-  box.exec();
+  return QString::fromUtf8(row.message).toStdWString();
 }
 
 // Whether a Wayland compositor answers at $WAYLAND_DISPLAY (a name under
@@ -118,7 +118,7 @@ int ReportNoXDisplay(int argc, char** argv) {
   // No X server but a Wayland one: the box goes through the compositor.
   qputenv("QT_QPA_PLATFORM", "wayland");
   QApplication app(argc, argv);
-  Say(row, nullptr);
+  ShowMessageBox(Say(row), kFormCaption, MessageIcon::kWarning, nullptr);
   return 1;
 }
 
@@ -128,8 +128,8 @@ void AskForInputConsentNow(Display* display) {
   XSync(display, False);
 }
 
-void ReportMissingRequirement(X11Requirement missing, QWidget* owner) {
-  if (missing != X11Requirement::kNone) Say(ShortcomingOf(missing), owner);
+std::wstring ReportMissingRequirement(X11Requirement missing) {
+  return Say(ShortcomingOf(missing));
 }
 
 }  // namespace velmora
