@@ -253,11 +253,13 @@ void Form1::SetTabOrder() {
 void Form1::OnXEvent(XEvent& event) {
   // The sender first: it types on the keyboard the player's last key came
   // from, and the Enter it types for is one of them.
-  sender_.OnEvent(event);
+  const bool players_key = sender_.OnEvent(event);
   foreground_.OnEvent(event);
   // The player switches the input method's mode with keys, and fcitx5 tells
-  // no one: it is asked again after each key in the game.
-  if (listener_.OnEvent(event)) input_method_.Refresh();
+  // no one: it is asked again after each of the player's keys in the game,
+  // before an Enter's markup goes out, and never on Velmora's own keys.
+  if (players_key && listener_.Started()) input_method_.Refresh();
+  listener_.OnEvent(event);
 }
 
 void Form1::ShowCentred() {
