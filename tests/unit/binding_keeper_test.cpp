@@ -53,7 +53,7 @@ class FakeTypingKeyboard final : public TypingKeyboard {
     taken.swap(notices);
     return taken;
   }
-  void Type(const std::vector<TypingStep>& steps) override {
+  void Type(const std::vector<TypingStep>& steps) {
     for (const TypingStep& step : steps) {
       if (step.kind == TypingStep::Kind::kBind) faults.push_back("bound while typing");
     }
@@ -111,14 +111,29 @@ class FakeTypingKeyboard final : public TypingKeyboard {
 using Clock = BindingKeeper::Clock;
 using std::chrono::milliseconds;
 
+// One markup as the sender types it: the keyboard read, the keys planned
+// and bound by the keeper, then typed.
+BindingKeeper::Typed TypeOn(FakeTypingKeyboard& keyboard, BindingKeeper& keeper,
+                            std::u16string_view chars, Clock::time_point now) {
+  KeyboardMap map;
+  KeyboardState state;
+  if (!keyboard.Read(map, state)) return BindingKeeper::Typed::kNoKeyboard;
+  std::vector<TypingStep> keys;
+  const BindingKeeper::Typed typed =
+      keeper.Plan(map, state, KeysymsForCharacters(chars), now, keys);
+  if (typed == BindingKeeper::Typed::kTyped) keyboard.Type(keys);
+  return typed;
+}
+
 // Ten chat lines, one for each of the first ten colours: what a player
 // sends in a few minutes.
-std::u32string TypeTenLines(BindingKeeper& keeper, Clock::time_point& now) {
+std::u32string TypeTenLines(FakeTypingKeyboard& keyboard, BindingKeeper& keeper,
+                            Clock::time_point& now) {
   std::u32string expected;
   for (std::size_t i = 0; i < 10; ++i) {
     now += std::chrono::seconds(3);
     keeper.Tick(true, now);
-    EXPECT_EQ(keeper.Type(CharsOf(MarkupScript(kPalette[i].markup)), now),
+    EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf(MarkupScript(kPalette[i].markup)), now),
               BindingKeeper::Typed::kTyped)
         << i;
     expected += U"^" + U32(CharsOf(kPalette[i].markup)) + U";";
@@ -139,7 +154,7 @@ TEST(BindingKeeper, BindsWhatTheLayoutLacksBeforeTheFirstLineAndPutsItBackAfter)
     EXPECT_EQ(keeper.bindings().size(), lacking) << layout.name;
     const int reads_after_first_tick = keyboard.reads;
 
-    const std::u32string expected = TypeTenLines(keeper, now);
+    const std::u32string expected = TypeTenLines(keyboard, keeper, now);
     EXPECT_EQ(keyboard.server.typed, expected) << layout.name;
     EXPECT_EQ(keyboard.binds_tried, static_cast<int>(lacking)) << layout.name;
     // Ticks in front cost no request once the keys are ready; each line
@@ -188,7 +203,7 @@ TEST(BindingKeeper, AKeyboardTypedOnBeforeKeepsItsBindingsUntilSettled) {
     keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
     const Clock::time_point start{};
     keeper.Tick(true, start);
-    ASSERT_EQ(keeper.Type(CharsOf("{^}red{;}"), start), BindingKeeper::Typed::kTyped) << c.what;
+    ASSERT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), start), BindingKeeper::Typed::kTyped) << c.what;
     // A key from a second keyboard right after the markup: the game may not
     // have read the caret typed on the first yet.
     keyboard.SwitchTo(2, FrenchMap());
@@ -201,7 +216,7 @@ TEST(BindingKeeper, AKeyboardTypedOnBeforeKeepsItsBindingsUntilSettled) {
     if (c.back_at_once) {
       keyboard.SwitchTo(1, FrenchMap());
       keeper.SwitchKeyboard(2, 1, start + milliseconds(100));
-      EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), start + milliseconds(100)),
+      EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), start + milliseconds(100)),
                 BindingKeeper::Typed::kTyped) << c.what;
       EXPECT_EQ(keyboard.server.typed, U"^red;^red;") << c.what;
     }
@@ -229,12 +244,12 @@ TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
     keyboard.refuse_binds = true;
     Clock::time_point now{};
     keeper.Tick(true, now);
-    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kBindRefused)
+    EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kBindRefused)
         << c.what;
     EXPECT_EQ(keyboard.server.typed, U"") << c.what;  // not "red;"
 
     keyboard.refuse_binds = false;
-    EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped) << c.what;
+    EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped) << c.what;
     EXPECT_EQ(keyboard.server.typed, U"^red;") << c.what;
     keeper.Tick(false, now + std::chrono::seconds(1));
     EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys) << c.what;
@@ -278,7 +293,7 @@ TEST(BindingKeeper, AKeySomeoneElseReboundIsLeftToThemAndTheCaretBoundAgain) {
   keeper.Tick(true, now);
   ASSERT_EQ(keeper.bindings().size(), 1u);
   EXPECT_NE(keeper.bindings()[0].keycode, first);
-  EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
+  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
   EXPECT_EQ(keyboard.server.typed, U"^red;");
 
   keeper.Tick(false, now + std::chrono::seconds(1));
@@ -294,7 +309,7 @@ TEST(BindingKeeper, ABindTheServerDidNotAnnounceTypesNothingAndIsSaidAsSuch) {
   FakeTypingKeyboard keyboard(GermanMap());
   BindingKeeper keeper(keyboard);
   keyboard.announce = false;
-  EXPECT_EQ(keeper.Type(CharsOf("{^}red{;}"), Clock::time_point{}),
+  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), Clock::time_point{}),
             BindingKeeper::Typed::kNotAnnounced);
   EXPECT_EQ(keyboard.server.typed, U"");
 }
