@@ -132,6 +132,8 @@ Form1::Form1(X11Connection& x, int dpi)
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
   sender_.SetInputMethodProbe(&input_method_);
 
+  qt_timer1_.setObjectName(QStringLiteral("Timer1"));
+  qt_timer2_.setObjectName(QStringLiteral("Timer2"));
   qt_timer1_.setInterval(kTickMs);
   qt_timer2_.setInterval(kTickMs);
   connect(&qt_timer1_, &QTimer::timeout, this, [this] { behaviour_.OnTimer1Tick(); });
