@@ -1,4 +1,5 @@
-# velmora_linux_e2e_test(KIND NAME FILE [TIMEOUT seconds] [PYTEST_TIMEOUT seconds]):
+# velmora_linux_e2e_test(KIND NAME FILE [TIMEOUT seconds] [PYTEST_TIMEOUT seconds]
+#                        [PYTEST_ARGS args...]):
 # the pytest module FILE of the calling folder as the ctest test e2e_KIND_NAME,
 # run by Debian's python3 (pytest and the display helpers are Debian's
 # packages, which need not be on the first python3 of the PATH) with the
@@ -7,7 +8,7 @@
 find_program(VELMORA_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 function(velmora_linux_e2e_test kind name file)
-  cmake_parse_arguments(ARG "" "TIMEOUT;PYTEST_TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PYTEST_TIMEOUT" "PYTEST_ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 240)
   endif()
@@ -18,7 +19,7 @@ function(velmora_linux_e2e_test kind name file)
     COMMAND "${VELMORA_DEBIAN_PYTHON}" -m pytest -p no:cacheprovider -q -rfE
             --timeout ${ARG_PYTEST_TIMEOUT}
             --basetemp "${CMAKE_CURRENT_BINARY_DIR}/pytest-${name}"
-            "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+            "${CMAKE_CURRENT_SOURCE_DIR}/${file}" ${ARG_PYTEST_ARGS})
   set_tests_properties(e2e_${kind}_${name} PROPERTIES
     RESOURCE_LOCK x11_display
     TIMEOUT ${ARG_TIMEOUT}

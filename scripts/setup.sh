@@ -25,6 +25,9 @@ packages=(
   # read and set a device's keyboard map.
   sway xwayland libwayland-dev libwayland-bin libxkbcommon-dev pkgconf qt6-wayland
   x11-xkb-utils xinput
+  # KDE Plasma sessions: Debian 12's own KWin (5.27, on the machine's
+  # XWayland), and the fake input protocol KWin takes the tests' keys by.
+  kwin-wayland plasma-wayland-protocols
   # Chinese input methods for the end-to-end tests, each in a session of its
   # own with a D-Bus session bus: fcitx5 with Pinyin, IBus with libpinyin;
   # the SDL2 game stand-in takes its chat through them as the game does.

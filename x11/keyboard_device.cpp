@@ -221,7 +221,7 @@ bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
   XDevice* device = AsDevice(device_);
   auto unsent = steps.begin();
   bool through_compositor = false;
-  if (device_id_ != xtest_keyboard_) {
+  if (device_id_ != xtest_keyboard_ && device_id_ != takes_xtest_keyboard_) {
     // Whether this server takes XTEST input on the player's keyboard shows
     // at the first key the markup presses: the keyboard has it down, or the
     // server dropped it unseen. Xwayland built with libei drops XTEST input
@@ -229,14 +229,16 @@ bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
     // to the compositor, which reads them with the seat's map and sends
     // them back as keys of the seat keyboard: the map planned with and bound
     // on here. Nothing of the markup has happened then, so all of it goes
-    // again on the XTEST keyboard. Asked at each markup, as the road can
-    // change while Velmora runs (Xwayland goes back to the ordinary road
-    // when the compositor cannot take the keys at all).
+    // again on the XTEST keyboard. Asked at each markup until the keyboard
+    // takes one: Xwayland goes back to the ordinary road when the
+    // compositor cannot take the keys at all, and never leaves it again.
     const auto probe = FirstFreshPress(steps, held_at_read_);
     if (probe != steps.end()) {
       SendSteps(display_, device, steps.begin(), probe + 1);
       unsent = probe + 1;
-      if (!KeyIsDown(display_, device, probe->keycode)) {
+      if (KeyIsDown(display_, device, probe->keycode)) {
+        takes_xtest_keyboard_ = device_id_;
+      } else {
         through_compositor = true;
         device = nullptr;
         unsent = steps.begin();

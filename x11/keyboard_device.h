@@ -61,6 +61,8 @@ class KeyboardDevice final : public TypingKeyboard {
   std::unique_ptr<_XkbDesc, XkbDescFree> xkb_;
   // The keys down on this keyboard when its map was last read.
   std::vector<int> held_at_read_;
+  // The last keyboard seen to take XTEST input as its own keys.
+  int takes_xtest_keyboard_ = -1;
 };
 
 }  // namespace velmora

@@ -4,7 +4,8 @@ imports test_road_scenario and SCENARIOS from here, and its conftest gives
 the fixture `driver` (Velmora started beside its session):
 
     driver.platform           "wine", "x11", "x11-xterm" (xterm as the
-                              game) or "wayland"
+                              game), "wayland" or "desktop" (each desktop
+                              session of tests/e2e_desktops)
     driver.markup_right_after_enter  whether a markup always comes before
                               any key pressed after its Enter
     driver.newline            what a game receives for Enter ("\\r" or "\\n")
@@ -298,17 +299,20 @@ TYPING = ALL + ("x11-xterm",)
 # Wayland session the pointer is the compositor's, and XTEST clicks on
 # XWayland do not reach the window.
 CLICKED = ("wine", "x11")
+# The desktops' sessions (KDE Plasma, GNOME; each a compositor's own seat
+# keyboard and XWayland) run the road's core.
+DESKTOP = ("desktop",)
 
 # (scenario, the platforms it runs on)
 SCENARIOS = [
-    (enters_in_a_row_each_give_one_markup_of_several_colours, TYPING),
+    (enters_in_a_row_each_give_one_markup_of_several_colours, TYPING + DESKTOP),
     (keypad_enter_gives_a_markup_too, TYPING),
-    (chat_lines_each_get_one_markup_in_order, TYPING),
+    (chat_lines_each_get_one_markup_in_order, TYPING + DESKTOP),
     (other_keys_arrive_as_typed_and_never_give_a_markup, TYPING),
     (alt_held_through_enter_still_gives_plain_markup, TYPING),
     (enter_held_down_types_nothing_until_its_release, TYPING),
     (only_titles_holding_starbound_get_markups, ALL),
-    (switching_away_stops_it_and_switching_back_starts_it, ALL),
+    (switching_away_stops_it_and_switching_back_starts_it, ALL + DESKTOP),
     (an_enter_released_as_another_window_comes_to_the_front_types_nothing_there, ALL),
     (the_tools_own_window_gets_nothing, ALL),
     (no_colour_checked_types_nothing_until_all_are_again, CLICKED),

@@ -29,7 +29,8 @@ WaylandSession(layout="us", variant="", xwayland=True, output="1280x800"):
                     added; the game stand-in always starts as an X11 client
                     (as Starbound's Linux build and Proton do) unless
                     extra_env names QT_QPA_PLATFORM.
-  keyboard          the VirtualKeyboard; type(text) / key(*keysyms) /
+  keyboard          the SeatKeyboard (the project's virtual keyboard client);
+                    type(text) / key(*keysyms) /
                     down(keysym) / up(keysym) return once the compositor has
                     the keys. session.type and session.key are the same.
   focus(window)     focuses an X window by its id through swaymsg and waits
@@ -53,6 +54,8 @@ WaylandSession(layout="us", variant="", xwayland=True, output="1280x800"):
 
 Programs come from VELMORA_LINUX_BUILD as in x11_session; the virtual
 keyboard is tests/waylandhelpers/virtual_keyboard of that build.
+XwaylandSession is what WaylandSession shares with the other compositors'
+sessions (tests/e2e_desktops): the environment, the keys, the devices.
 
 sway refuses to run as root, so it runs as an unprivileged user (nobody)
 with a HOME and XDG_RUNTIME_DIR of its own, and lets root's X clients in
@@ -153,6 +156,9 @@ class Compositor:
         with open(os.path.join(self.folder, "sway.log"), errors="replace") as f:
             return x11_session.shown(f.read(), 2000)
 
+    def describe(self):
+        return "sway %s" % ("running" if self.is_alive() else "gone: " + self.log_text())
+
     def is_alive(self):
         return self.process.poll() is None
 
@@ -162,13 +168,15 @@ class Compositor:
         shutil.rmtree(self.own, ignore_errors=True)
 
 
-class VirtualKeyboard:
-    """The project's virtual keyboard client on the compositor's seat: one
-    keymap compiled from a real layout, uploaded once and kept."""
+class SeatKeyboard:
+    """A keyboard of the compositor's seat with a real layout: one of the
+    project's keyboard clients (tests/waylandhelpers), driven a command a
+    line and answering once the compositor has the keys."""
 
-    def __init__(self, wayland_display, layout, variant="", log_path=None):
+    def __init__(self, program, wayland_display, layout, variant="", log_path=None):
         self.layout = layout
-        argv = [VIRTUAL_KEYBOARD, layout] + ([variant] if variant else [])
+        self.name = os.path.basename(program)
+        argv = [program, layout] + ([variant] if variant else [])
         log = open(log_path or os.devnull, "wb")
         self.process = subprocess.Popen(argv, env=dict(os.environ, WAYLAND_DISPLAY=wayland_display),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -176,16 +184,16 @@ class VirtualKeyboard:
         log.close()
         line = self.process.stdout.readline().strip()
         if line != "ready":
-            raise RuntimeError("the virtual keyboard did not start (%r, exit %s)"
-                               % (line, self.process.poll()))
+            raise RuntimeError("the keyboard %s did not start (%r, exit %s)"
+                               % (self.name, line, self.process.poll()))
 
     def command(self, line):
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
         answer = self.process.stdout.readline().strip()
         if answer != "ok":
-            raise RuntimeError("virtual keyboard (%s): %r answered %r"
-                               % (self.layout, line, answer))
+            raise RuntimeError("%s (%s): %r answered %r"
+                               % (self.name, self.layout, line, answer))
 
     def type(self, text):
         """Each character by the key that gives it in the layout; a
@@ -216,12 +224,16 @@ class VirtualKeyboard:
         self.process.stdout.close()
 
 
-class WaylandSession(Session):
-    """One headless Wayland session with XWayland; see the module's text."""
+class XwaylandSession(Session):
+    """A Wayland session as its programs see it: the X display is the
+    compositor's XWayland, keys come from a keyboard of the compositor's
+    seat (a SeatKeyboard). A compositor's session class gives
+    _start_display (an object with new_display_var, wayland_display,
+    is_alive(), stop() and describe(), which says how it runs or how it
+    ended) and _start_keyboard(layout, variant)."""
 
-    def __init__(self, layout="us", variant="", xwayland=True, output="1280x800"):
+    def __init__(self, layout="us", variant="", xwayland=True):
         self._xwayland = xwayland
-        self._output = output
         self.keyboard = None
         super().__init__()
         compositor = self.display
@@ -233,16 +245,14 @@ class WaylandSession(Session):
         self.env.pop("QT_QPA_PLATFORM", None)
         if not xwayland:
             self.env.pop("DISPLAY", None)
-        self.swaysock = compositor.ipc_socket()
-        self.keyboard = VirtualKeyboard(compositor.wayland_display, layout, variant,
-                                        os.path.join(self.tmp, "virtual_keyboard.log"))
-
-    def _start_display(self, args):
-        return Compositor(self._folder("compositor"), self._xwayland, self._output)
+        try:
+            self.keyboard = self._start_keyboard(layout, variant)
+        except BaseException:
+            self.stop()
+            raise
 
     def display_health(self):
-        return "sway %s" % ("running" if self.display.is_alive() else
-                            "gone: " + self.display.log_text())
+        return self.display.describe()
 
     def start(self, argv, extra_env=None, **kwargs):
         added = dict(X11_CLIENTS.get(argv[0], {}))
@@ -270,6 +280,53 @@ class WaylandSession(Session):
 
     def key_up(self, keysym):
         self.keyboard.up(keysym)
+
+    def xtest_keyboard_id(self):
+        return self.device_id("Virtual core XTEST keyboard")
+
+    def seat_keyboard_id(self):
+        """XInput id of XWayland's keyboard of the compositor's seat
+        ("xwayland-keyboard:N" or "xwayland-keyboard"), which carries the
+        compositor's map."""
+        return self.device_id("xwayland-keyboard", pattern=r"xwayland-keyboard\S*")
+
+    def device_id(self, name, pattern=None):
+        out = self.run(["xinput", "list", "--short"])
+        match = re.search(r"%s\s+id=(\d+)" % (pattern or re.escape(name)), out)
+        if not match:
+            raise AssertionError("no %s: %s" % (name, out))
+        return int(match.group(1))
+
+    def set_device_layout(self, device_id, layout):
+        self.run(["setxkbmap", "-device", str(device_id), layout])
+
+    def device_keymap(self, device_id):
+        return self.run(["xkbcomp", "-i", str(device_id), "-xkb", self.env["DISPLAY"], "-"])
+
+    def watch_raw_events(self):
+        return RawEventWatch(self)
+
+    def stop(self):
+        if self.keyboard is not None:
+            self.keyboard.stop()
+            self.keyboard = None
+        super().stop()
+
+
+class WaylandSession(XwaylandSession):
+    """One headless sway session with XWayland; see the module's text."""
+
+    def __init__(self, layout="us", variant="", xwayland=True, output="1280x800"):
+        self._output = output
+        super().__init__(layout, variant, xwayland)
+        self.swaysock = self.display.ipc_socket()
+
+    def _start_display(self, args):
+        return Compositor(self._folder("compositor"), self._xwayland, self._output)
+
+    def _start_keyboard(self, layout, variant):
+        return SeatKeyboard(VIRTUAL_KEYBOARD, self.display.wayland_display, layout, variant,
+                            os.path.join(self.tmp, "virtual_keyboard.log"))
 
     def swaymsg(self, *args, check=True):
         result = subprocess.run(["swaymsg", "-s", self.swaysock] + list(args),
@@ -315,30 +372,6 @@ class WaylandSession(Session):
         has done it (a window not yet in its tree stays where it is)."""
         self.swaymsg("[id=%d] focus" % window, check=False)
         self.key(key)
-
-    def xtest_keyboard_id(self):
-        return self.device_id("Virtual core XTEST keyboard")
-
-    def device_id(self, name):
-        out = self.run(["xinput", "list", "--short"])
-        match = re.search(r"%s\s+id=(\d+)" % re.escape(name), out)
-        if not match:
-            raise AssertionError("no %s: %s" % (name, out))
-        return int(match.group(1))
-
-    def set_device_layout(self, device_id, layout):
-        self.run(["setxkbmap", "-device", str(device_id), layout])
-
-    def device_keymap(self, device_id):
-        return self.run(["xkbcomp", "-i", str(device_id), "-xkb", self.env["DISPLAY"], "-"])
-
-    def watch_raw_events(self):
-        return RawEventWatch(self)
-
-    def stop(self):
-        if self.keyboard is not None:
-            self.keyboard.stop()
-        super().stop()
 
 
 class RawEventWatch:

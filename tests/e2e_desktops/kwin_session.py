@@ -1,0 +1,235 @@
+"""KDE Plasma sessions for the end-to-end tests: a headless KWin with its
+XWayland, keys from KWin's own seat keyboard, and everything
+tests/e2e_wayland/wayland_session.py's XwaylandSession offers (velmora, the
+game stand-ins, xdotool, xprop, the raw event watch) on XWayland's display.
+
+    from kwin_session import KWinSession
+    session = KWinSession("kwin6", layout="fr")
+    try:
+        game = Game(session, "Starbound")
+        session.focus(game.window)       # as a pager asks KWin
+        session.type("gg\\n")             # KWin's seat keyboard
+    finally:
+        session.stop()
+
+Two KWins:
+  kwin5   Debian 12's own KWin 5.27 (kwin-wayland) with the machine's XWayland
+          22.1, which is built without libei.
+  kwin6   KWin 6.7 of a Debian testing root (current_desktops_root.sh, made
+          once and kept outside the checkout), with that root's XWayland
+          24.1, built with libei: KWin hands it an EIS socket, and XTEST
+          input goes through KWin. Its prompt for XTEST input is off
+          (kwinrc [Xwayland] XwaylandEisNoPrompt=true): the question is a
+          matter of its own.
+
+KWin runs as the test does (root), under a D-Bus session of its own, with
+the layout in $HOME/.config/kxkbrc as Plasma's keyboard settings write it;
+the root's KWin runs inside the root (a mount namespace of its own with the
+machine's /dev, /sys and /tmp), and host X clients reach its XWayland through
+the shared /tmp and the abstract socket. The packaged kwin_wayland carries a
+file capability that a container's bounding set may lack, so a copy of it
+runs. Keys come from tests/waylandhelpers/fake_input_keyboard (KWin's
+org_kde_kwin_fake_input, offered with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1),
+whose keycodes are looked up in the same layout.
+"""
+
+import functools
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+import psutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
+
+from wayland_session import SeatKeyboard, XwaylandSession  # noqa: E402
+from x11_session import BUILD, shown, wait_until  # noqa: E402
+from waiting import wait_until_or_none  # noqa: E402
+
+FAKE_INPUT_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "fake_input_keyboard")
+ROOT_SCRIPT = os.path.join(HERE, "current_desktops_root.sh")
+
+# Versions: whether KWin runs from the Debian testing root.
+VERSIONS = {"kwin5": False, "kwin6": True}
+
+# A process inside the root: /proc, /dev and /sys of the machine, and its
+# /tmp, where the session's folder, XWayland's sockets and lock files are.
+IN_ROOT = ('mount -t proc proc "$0/proc" && mount --rbind /dev "$0/dev" && '
+           'mount --rbind /sys "$0/sys" && mount --bind /tmp "$0/tmp" && '
+           'exec chroot "$0" "$@"')
+
+
+@functools.lru_cache(maxsize=None)
+def current_desktops_root():
+    """The Debian testing root's folder; made on the first call ever (minutes
+    of downloads), at once after that."""
+    result = subprocess.run([ROOT_SCRIPT], capture_output=True, text=True, timeout=3600)
+    if result.returncode != 0:
+        raise RuntimeError("current_desktops_root.sh failed: %s" % shown(result.stderr, 3000))
+    return result.stdout.strip()
+
+
+def packages(version):
+    """What the session runs, as its dpkg says: KWin's and XWayland's packages
+    and versions."""
+    root = current_desktops_root() if VERSIONS[version] else ""
+    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
+                          "-f", "${Package} ${Version}, ", "kwin-wayland", "xwayland"],
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.rstrip(", ")
+
+
+class KWin:
+    """A headless KWin with XWayland; stands in for x11_session's
+    VirtualDisplay (new_display_var, is_alive, stop) and adds
+    wayland_display, xwayland() and describe()."""
+
+    def __init__(self, folder, version, layout, variant="", output=(1280, 800)):
+        self.version = version
+        self.folder = folder
+        self.root = current_desktops_root() if VERSIONS[version] else ""
+        # KWin's folders lie in a short folder of /tmp (a socket's path must
+        # fit in 108 bytes), which the root shares.
+        self.own = tempfile.mkdtemp(prefix="velmora-kwin-", dir="/tmp")
+        self.process = None
+        try:
+            self._start(layout, variant, output)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, layout, variant, output):
+        home = os.path.join(self.own, "home")
+        runtime = os.path.join(self.own, "run")
+        os.makedirs(os.path.join(home, ".config"))
+        os.makedirs(runtime, mode=0o700)
+        self._write(os.path.join(home, ".config", "kxkbrc"),
+                    "[Layout]\nLayoutList=%s\nVariantList=%s\nModel=pc105\nUse=true\n"
+                    % (layout, variant))
+        self._write(os.path.join(home, ".config", "kwinrc"),
+                    "[Xwayland]\nXwaylandEisNoPrompt=true\n")
+        kwin = os.path.join(self.own, "kwin_wayland")
+        shutil.copy(self.root + "/usr/bin/kwin_wayland", kwin)
+        # Run by KWin once XWayland is up: root's X clients let in, then the
+        # display said.
+        display_file = os.path.join(self.own, "x-display")
+        ready = os.path.join(self.own, "xwayland-ready")
+        self._write(ready, '#!/bin/sh\nxhost +si:localuser:root >/dev/null && '
+                           'echo "$DISPLAY" > %s.tmp && mv %s.tmp %s\n'
+                    % ((display_file,) * 3))
+        os.chmod(ready, 0o755)
+        self.wayland_display = os.path.join(runtime, "wayland-0")
+        env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8", "LIBGL_ALWAYS_SOFTWARE": "1",
+            "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1",
+        }
+        argv = ["dbus-run-session", "--", kwin, "--virtual", "--xwayland",
+                "--width", str(output[0]), "--height", str(output[1]),
+                "--socket", os.path.basename(self.wayland_display),
+                "--no-lockscreen", "--no-kactivities", ready]
+        if self.root:
+            argv = ["unshare", "--mount", "--propagation", "private", "sh", "-c", IN_ROOT,
+                    self.root] + argv
+        self.log_path = os.path.join(self.folder, "kwin.log")
+        with open(self.log_path, "wb") as log:
+            # A process group of its own: KWin, its XWayland and its bus end together.
+            self.process = subprocess.Popen(argv, env=env, cwd="/", stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log, start_new_session=True)
+        wait_until(lambda: not self.is_alive() or os.path.exists(display_file), 60,
+                   "%s and its XWayland to start" % self.version)
+        if not self.is_alive():
+            raise RuntimeError("%s ended at start: %s" % (self.version, self.log_text()))
+        with open(display_file) as f:
+            self.new_display_var = f.read().strip()
+
+    @staticmethod
+    def _write(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+
+    def xwayland(self):
+        """KWin's XWayland, a psutil.Process."""
+        xwaylands = [p for p in psutil.Process(self.process.pid).children(recursive=True)
+                     if p.name() == "Xwayland"]
+        if len(xwaylands) != 1:
+            raise AssertionError("%s runs %d XWaylands" % (self.version, len(xwaylands)))
+        return xwaylands[0]
+
+    def log_text(self):
+        with open(self.log_path, errors="replace") as f:
+            return shown(f.read()[-3000:], 3000)
+
+    def describe(self):
+        if self.is_alive():
+            return "%s running" % self.version
+        return "%s gone (exit %s): %s" % (self.version, self.process.poll(), self.log_text())
+
+    def is_alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.process is None:
+            shutil.rmtree(self.own, ignore_errors=True)
+            return
+        group = self.process.pid
+        for sig, grace in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+            try:
+                os.killpg(group, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.process.wait(grace)
+            except subprocess.TimeoutExpired:
+                continue
+            if wait_until_or_none(lambda: not _group_alive(group), grace):
+                break
+        shutil.rmtree(self.own, ignore_errors=True)
+
+
+def _group_alive(group):
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+class KWinSession(XwaylandSession):
+    """One headless KDE Plasma session (version "kwin5" or "kwin6") whose
+    keyboard holds `layout`; see the module's text."""
+
+    def __init__(self, version="kwin5", layout="us", variant=""):
+        self.version = version
+        self._layout = (layout, variant)
+        super().__init__(layout, variant)
+
+    def _start_display(self, args):
+        return KWin(self._folder("compositor"), self.version, *self._layout)
+
+    def _start_keyboard(self, layout, variant):
+        return SeatKeyboard(FAKE_INPUT_KEYBOARD, self.display.wayland_display, layout, variant,
+                            os.path.join(self.tmp, "fake_input_keyboard.log"))
+
+    def xwayland(self):
+        return self.display.xwayland()
+
+    def focus(self, window):
+        """Asks KWin as a pager does (_NET_ACTIVE_WINDOW), again until
+        XWayland has the window in front with the keyboard's focus: a window
+        that has only just appeared may not be managed yet."""
+        def in_front():
+            self.xdotool("windowactivate", window, check=False)
+            return wait_until_or_none(lambda: self.active_window() == window and
+                                      self.focused_window() == window, 2)
+        wait_until(in_front, 20, "XWayland to have window %#x in front" % window, interval=0)
+
+    def switch_and_press(self, window, key):
+        """The window asked for and the key pressed right after it (a
+        window KWin does not manage yet stays where it is)."""
+        self.xdotool("windowactivate", window, check=False)
+        self.key(key)
