@@ -291,7 +291,9 @@ def after_the_window_closes_enter_types_nothing(driver):
     assert driver.settled(game)[start:] == driver.newline * 2
 
 
-ALL = ("wine", "x11", "wayland")
+# The desktops' sessions (KDE Plasma, GNOME; each a compositor's own seat
+# keyboard and XWayland) are "desktop".
+ALL = ("wine", "x11", "wayland", "desktop")
 # Where keys are typed into the game, also into a third-party X client as
 # the game (xterm) on X11.
 TYPING = ALL + ("x11-xterm",)
@@ -299,20 +301,17 @@ TYPING = ALL + ("x11-xterm",)
 # Wayland session the pointer is the compositor's, and XTEST clicks on
 # XWayland do not reach the window.
 CLICKED = ("wine", "x11")
-# The desktops' sessions (KDE Plasma, GNOME; each a compositor's own seat
-# keyboard and XWayland) run the road's core.
-DESKTOP = ("desktop",)
 
 # (scenario, the platforms it runs on)
 SCENARIOS = [
-    (enters_in_a_row_each_give_one_markup_of_several_colours, TYPING + DESKTOP),
+    (enters_in_a_row_each_give_one_markup_of_several_colours, TYPING),
     (keypad_enter_gives_a_markup_too, TYPING),
-    (chat_lines_each_get_one_markup_in_order, TYPING + DESKTOP),
+    (chat_lines_each_get_one_markup_in_order, TYPING),
     (other_keys_arrive_as_typed_and_never_give_a_markup, TYPING),
     (alt_held_through_enter_still_gives_plain_markup, TYPING),
     (enter_held_down_types_nothing_until_its_release, TYPING),
     (only_titles_holding_starbound_get_markups, ALL),
-    (switching_away_stops_it_and_switching_back_starts_it, ALL + DESKTOP),
+    (switching_away_stops_it_and_switching_back_starts_it, ALL),
     (an_enter_released_as_another_window_comes_to_the_front_types_nothing_there, ALL),
     (the_tools_own_window_gets_nothing, ALL),
     (no_colour_checked_types_nothing_until_all_are_again, CLICKED),

@@ -40,7 +40,7 @@ class FrenchPlayer:
             self.seat_map = self.session.device_keymap(self.session.seat_keyboard_id())
             assert re.search(r"<AD11>\s*\{[^}]*\[\s*dead_circumflex", self.seat_map), \
                 "the seat keyboard holds no French map"
-            Velmora(self.session)
+            self.velmora = Velmora(self.session)
             self.game = Game(self.session, "Starbound", kind=kind)
             self.game_process = self.session.processes[-1]
             self.session.focus(self.game.window)
@@ -82,6 +82,10 @@ def test_french_dead_key_in_the_game_and_every_markup_exact(french):
         session.type("e")
     received = game.settled()[start:]
     assert re.fullmatch(("ê\\n%se" % MARKUP) * 5, received), shown(received)
+    # The caret was bound on the seat keyboard's map; closing Velmora leaves
+    # that map as it was found.
+    assert french.velmora.close() == 0
+    assert session.device_keymap(session.seat_keyboard_id()) == french.seat_map
 
 
 @pytest.mark.parametrize("french", ["xterm"], indirect=True)

@@ -1,0 +1,62 @@
+"""Chinese players' chat in the desktops whose XWayland hands XTEST input to
+the compositor (libei): fcitx5 with Pinyin in Chinese mode, the SDL2 game stand-in taking its chat through them, keys from
+the compositor's seat keyboard. Velmora's keys around the markup (the input
+method off and on again) travel through the compositor like the markup's;
+each Enter must give its markup whole and the player's words must stay as
+the input method makes them."""
+
+import os
+import re
+import sys
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_ime"))
+
+from desktop_sessions import DESKTOPS, start_session  # noqa: E402
+from ime_session import InputMethod, SdlGame  # noqa: E402
+from road_scenarios import MARKUP  # noqa: E402
+from test_chinese_chat import WORD, enter_until_markup, type_word, warm_up  # noqa: E402
+from x11_session import Velmora  # noqa: E402
+
+ROUNDS = 4
+
+
+# IBus is left out: in these sessions the game got none of the player's
+# Pinyin through it, on KWin 5.27's ordinary road as on 6.7's, so the
+# harness's IBus set-up does not hold there yet.
+@pytest.fixture(params=["fcitx5"])
+def chat(request, desktop):
+    if not DESKTOPS[desktop].libei:
+        pytest.skip("%s's XWayland takes XTEST input itself: e2e_ime covers that road" % desktop)
+    session = start_session(desktop)
+    try:
+        session.input_method = InputMethod(request.param, session.env, session._folder("ime"))
+        session.set_mode = session.input_method.set_mode
+        yield session
+    finally:
+        if getattr(session, "input_method", None):
+            session.input_method.stop()
+        session.stop()
+
+
+def test_markups_whole_and_the_players_chinese_untouched(chat):
+    Velmora(chat)
+    game = SdlGame(chat)
+    game.bring_to_front()
+    chat.set_mode("direct")
+    enter_until_markup(chat, game)
+    chat.set_mode("chinese")
+    warm_up(chat, game, "chinese")
+
+    start = len(game.received())
+    word = WORD["chinese"]
+    for round in range(ROUNDS):
+        type_word(chat)
+        game.wait_for(start, (word + r"\n" + MARKUP) * round + word, 10, "the word")
+        chat.key("Return")
+        game.wait_for(start, (word + r"\n" + MARKUP) * (round + 1), 10, "the markup")
+    type_word(chat)
+    game.wait_for(start, (word + r"\n" + MARKUP) * ROUNDS + word, 10, "the word after")
+    assert chat.input_method.mode() == "chinese"
