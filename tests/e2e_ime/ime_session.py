@@ -43,8 +43,8 @@ class InputMethod:
     or "ibus") for the X display of `env`, set up as a desktop sets them up;
     `env` gets what a program of that desktop finds in its environment.
     Folders for the framework's settings go under `folder`; `fcitx5_config`
-    is the text of fcitx5's own settings file (its hotkeys, say), none by
-    default."""
+    is fcitx5's settings file as the player left it (None: none, its
+    defaults)."""
 
     def __init__(self, framework, env, folder, fcitx5_config=None):
         self.framework = framework

@@ -148,21 +148,62 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
     wait_until(lambda: session.keymap() == keymap, 20, "the keyboard's map as before")
 
 
-# fcitx5's off and on keys as a player may set them in its settings
-# (Global Options, Hotkey): Velmora types Hangul_Romaja and Hangul_Hanja
-# whatever they are, so with these the markup goes in as Pinyin, as the
-# players' guide says.
-FCITX5_KEYS_CHANGED = [
-    pytest.param("[Hotkey/ActivateKeys]\n0=Control+Shift+F2\n"
-                 "[Hotkey/DeactivateKeys]\n0=Control+Shift+F3\n", id="replaced"),
-    pytest.param("[Hotkey/ActivateKeys]\n[Hotkey/DeactivateKeys]\n", id="removed"),
-]
+# fcitx5's off and on keys as a player may set them in its settings: the
+# defaults (Hangul_Romaja, Hangul_Hanja) then do nothing.
+PLAYERS_SWITCH_KEYS = """[Hotkey/TriggerKeys]
+0=Control+space
+
+[Hotkey/ActivateKeys]
+0=Henkan_Mode
+
+[Hotkey/DeactivateKeys]
+0=Muhenkan
+"""
 
 
 @pytest.mark.skipif("fcitx5" not in FRAMEWORKS, reason="fcitx5's own settings")
-@pytest.mark.parametrize("config", FCITX5_KEYS_CHANGED)
-def test_with_fcitx5s_off_and_on_keys_changed_the_markup_goes_in_as_pinyin(config):
-    session = ImeSession("fcitx5", fcitx5_config=config)
+def test_fcitx5_is_switched_off_and_on_by_the_players_own_keys():
+    session = ImeSession("fcitx5", fcitx5_config=PLAYERS_SWITCH_KEYS)
+    try:
+        velmora = Velmora(session)
+        game = SdlGame(session)
+        game.bring_to_front()
+        session.set_mode("direct")
+        enter_until_markup(session, game)
+        session.set_mode("chinese")
+        warm_up(session, game, "chinese")
+        start = len(game.received())
+        chat = ""
+        for round in range(3):
+            type_word(session)
+            chat += WORD["chinese"]
+            game.wait_for(start, chat, 10, "the word")
+            session.key("Return")
+            chat += r"\n" + MARKUP
+            game.wait_for(start, chat, 10, "the markup whole after Enter %d" % (round + 1))
+        assert session.mode() == "chinese"
+        assert velmora.close() == 0
+    finally:
+        session.stop()
+
+
+# fcitx5's settings with no key alone (no modifier held with it) to turn it
+# off, on or either: Velmora has no key to type around the markup, types it
+# as it is, and fcitx5 takes it as Pinyin, as the players' guide says.
+NO_SINGLE_SWITCH_KEY = """[Hotkey/TriggerKeys]
+0=Control+space
+
+[Hotkey/ActivateKeys]
+0=Control+Shift+F2
+
+[Hotkey/DeactivateKeys]
+0=Control+Shift+F3
+"""
+
+
+@pytest.mark.skipif("fcitx5" not in FRAMEWORKS, reason="fcitx5's own settings")
+def test_with_no_single_key_to_switch_fcitx5_the_markup_goes_in_as_pinyin():
+    session = ImeSession("fcitx5", fcitx5_config=NO_SINGLE_SWITCH_KEY)
     try:
         Velmora(session)
         game = SdlGame(session)

@@ -2,9 +2,9 @@
 // what it tells the player when the session cannot give it.
 #pragma once
 
-#include "x11_connection.h"
+#include <string>
 
-class QWidget;
+#include "x11_connection.h"
 
 namespace velmora {
 
@@ -25,7 +25,8 @@ int ReportNoXDisplay(int argc, char** argv);
 // behind it. Elsewhere it is a no-op.
 void AskForInputConsentNow(Display* display);
 
-// Says what is missing on standard error and in a modal box over `owner`.
-void ReportMissingRequirement(X11Requirement missing, QWidget* owner);
+// Says what is missing on standard error; returns what the player is told
+// (Form1Behaviour::Tell).
+std::wstring ReportMissingRequirement(X11Requirement missing);
 
 }  // namespace velmora
