@@ -18,11 +18,12 @@ void PutTheWindowOnTheXServer();
 int ReportNoXDisplay(int argc, char** argv);
 
 // Makes one XTEST input that changes nothing (the pointer moved by 0, 0).
-// Where XWayland hands XTEST to the input-emulation portal (GNOME, KDE
-// Plasma), the first XTEST input asks the player's consent and is held until
-// answered: this makes that question come as Velmora starts, beside its
-// window, not on the first Enter in the game, where the markup would wait
-// behind it. Elsewhere it is a no-op.
+// Where XWayland hands XTEST input to the compositor through libei, the
+// first XTEST input of a program may ask the player (GNOME's "Remote
+// Desktop" window, KWin's "Remote Control" one) and is held until answered:
+// this makes that question come as Velmora starts, beside its window, not on
+// the first Enter in the game, where the markup would wait behind it.
+// Elsewhere it is a no-op.
 void AskForInputConsentNow(Display* display);
 
 // Says what is missing on standard error; returns what the player is told
