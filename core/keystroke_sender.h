@@ -13,6 +13,19 @@ class KeystrokeSender {
   // that literal character ("{^}" a caret). With wait false, returns without
   // waiting for the keystrokes to be processed.
   virtual void SendKeys(const std::string& script, bool wait) = 0;
+  // True once, after a markup was found held back by the desktop (it asks
+  // the player before a program may type, and has not been let); the
+  // player is told (kKeysHeldBackText).
+  virtual bool TakeHeldBack() { return false; }
 };
+
+// Told once when the desktop holds Velmora's keys back: GNOME and KDE
+// Plasma ask the player before a program may type, and until it is allowed
+// no colour reaches the game.
+inline constexpr wchar_t kKeysHeldBackText[] =
+    L"颜色代码没能送进游戏：桌面还没有允许 Velmora 模拟键盘输入。\n\n"
+    L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“共享”。\n"
+    L"KDE Plasma 会弹出“远程控制”窗口：点“允许”。\n\n"
+    L"如果刚才点了拒绝，请关掉 Velmora 再打开，桌面会重新询问。";
 
 }  // namespace velmora

@@ -6,7 +6,9 @@
 # those of a trivial window; then the same for the Linux program: typing 3000
 # characters into the game with and without it, and its idle CPU (the game
 # in front, another window in front) and Pss beside the captions floor
-# window of bench/captions_floor.
+# window of bench/captions_floor. On both, the time from an Enter's release
+# to the markup's last character in the game, beside the same characters
+# typed with no tool (Linux: US and French layouts).
 #   --linux-only  only the Linux program's figures
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +21,10 @@ if [ "${1:-}" != --linux-only ]; then
   "$root/scripts/build.sh" --win-only
   /usr/bin/python3 tests/e2e/load_test.py "$@"
   /usr/bin/python3 bench/idle_bench.py
+  /usr/bin/python3 tests/e2e/enter_latency.py
 fi
 "$root/scripts/build.sh" --linux-only
 echo "load average before the Linux figures: $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 tests/e2e_x11/load_test.py --keys 3000
 /usr/bin/python3 tests/e2e_x11/idle_cost.py
+/usr/bin/python3 tests/e2e_x11/enter_latency.py

@@ -2,10 +2,13 @@
 # linux-archive.sh BUILD_DIR OUT_DIR: makes OUT_DIR/velmora-<version>-linux-x86_64.tar.gz
 # from the Linux build in BUILD_DIR, for players whose system has no .deb:
 # one folder that runs wherever it is unpacked, with the program, the Qt
-# libraries and platform plugin it loads, the font its captions need, the
-# icon, the desktop entry, install.sh and a short README.
+# libraries and platform plugins it loads, the font its captions need, the
+# icon, the desktop entry, install.sh and a short README. The X11 platform
+# plugin draws the window; the Wayland one (with the shell and decoration
+# plugins it loads) only shows the box that says a Wayland session without
+# XWayland has no X display for Velmora.
 #
-# What travels is read from the program's and the plugin's own dependencies
+# What travels is read from the program's and the plugins' own dependencies
 # (their NEEDED entries, resolved as the loader does): everything they load
 # but the libraries every X11 desktop has, which stay the system's. Each
 # bundled file finds the others through its RUNPATH ($ORIGIN), so nobody
@@ -21,7 +24,13 @@ version=$(sed -n 's/^project(Velmora VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 name="velmora-$version-linux-x86_64"
 program="$build/x11/app/velmora"
 plugin_dir=$(qtpaths6 --query QT_INSTALL_PLUGINS)
-plugin="$plugin_dir/platforms/libqxcb.so"
+# Each plugin by its folder under the plugins folder.
+plugins=(
+  platforms/libqxcb.so
+  platforms/libqwayland-generic.so
+  wayland-shell-integration/libxdg-shell.so
+  wayland-decoration-client/libbradient.so
+)
 font=/usr/share/fonts/truetype/arphic/uming.ttc
 font_licence=/usr/share/doc/fonts-arphic-uming/copyright
 
@@ -33,13 +42,13 @@ system_sonames='^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|librt\.
 
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 
-# Where the loader finds each soname the program and plugin load.
+# Where the loader finds each soname the program and the plugins load.
 declare -A path_of
 while read -r soname _ path _; do
   [[ $path == /* ]] && path_of[$soname]=$path
-done < <(ldd "$program" "$plugin" | grep '=>')
+done < <(ldd "$program" "${plugins[@]/#/$plugin_dir/}" | grep '=>')
 
-# The libraries to carry: a walk of NEEDED from the program and the plugin
+# The libraries to carry: a walk of NEEDED from the program and the plugins
 # that stops at the system's libraries.
 declare -A bundled
 walk() {
@@ -55,19 +64,22 @@ walk() {
   done
 }
 walk "$program"
-walk "$plugin"
+for p in "${plugins[@]}"; do walk "$plugin_dir/$p"; done
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 top="$stage/$name"
-mkdir -p "$top/lib" "$top/plugins/platforms" "$top/fonts" "$top/licences"
+mkdir -p "$top/lib" "$top/fonts" "$top/licences"
 
 cp "$program" "$top/velmora"
-cp "$plugin" "$top/plugins/platforms/"
+for p in "${plugins[@]}"; do
+  mkdir -p "$top/plugins/$(dirname "$p")"
+  cp "$plugin_dir/$p" "$top/plugins/$p"
+done
 for soname in "${!bundled[@]}"; do cp "${bundled[$soname]}" "$top/lib/$soname"; done
-strip --strip-unneeded "$top/velmora" "$top/plugins/platforms/libqxcb.so" "$top/lib/"*
+strip --strip-unneeded "$top/velmora" "${plugins[@]/#/$top/plugins/}" "$top/lib/"*
 patchelf --set-rpath '$ORIGIN/lib' "$top/velmora"
-patchelf --set-rpath '$ORIGIN/../../lib' "$top/plugins/platforms/libqxcb.so"
+for p in "${plugins[@]}"; do patchelf --set-rpath '$ORIGIN/../../lib' "$top/plugins/$p"; done
 for lib in "$top/lib/"*; do patchelf --set-rpath '$ORIGIN' "$lib"; done
 
 # Qt looks for its plugins beside the program, never in a system Qt's folder.
@@ -88,7 +100,7 @@ package_of() {
   return 1
 }
 # Each bundled library's licence, from the Debian package it came from.
-for file in "$plugin" "${bundled[@]}"; do
+for file in "${plugins[@]/#/$plugin_dir/}" "${bundled[@]}"; do
   package=$(package_of "$file")
   cp "/usr/share/doc/$package/copyright" "$top/licences/$package.txt"
 done

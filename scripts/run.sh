@@ -4,14 +4,16 @@
 # With no X display either way runs a headless demo instead: the tool and a
 # stand-in game titled "Starbound" on a virtual display, Enter pressed through
 # the real X keyboard, and what the game received printed.
+# Installs only what that needs (scripts/setup.sh --run or --run-wine); the
+# tests' toolchain is scripts/test.sh's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
 
 have_display() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
 
 if [[ ${1:-} != --wine ]]; then
-  "$root/scripts/build.sh" --linux-only
+  "$root/scripts/setup.sh" --run
+  "$root/scripts/build.sh" --linux-program
   if ! have_display; then
     echo "run: no X display; running the headless demo on a virtual one"
     exec /usr/bin/python3 "$root/tests/e2e_x11/demo.py"
@@ -19,6 +21,7 @@ if [[ ${1:-} != --wine ]]; then
   exec "$root/build/linux/x11/app/velmora"
 fi
 
+"$root/scripts/setup.sh" --run-wine
 "$root/scripts/build.sh" --win-only
 
 if ! have_display; then

@@ -1,6 +1,6 @@
 // What the main window Form1 does, written once: its load handler, the two
-// ticks, key_up, the buttons and links, every message box it shows and the
-// close. Each platform's window draws the controls and implements Form1View
+// ticks, key_up, the buttons and links, every message box the window shows
+// and the close. Each platform's window draws the controls and implements Form1View
 // over them.
 #pragma once
 
@@ -69,6 +69,9 @@ class Form1Behaviour final : public KeyUpTarget {
   void CheckAll();
   void CheckNone();
   void ShowHelp();
+  // Tells the player what Velmora cannot do in this session, in a warning
+  // box over the window.
+  void Tell(const std::wstring& text);
 
   // The window closes, its one way out: the timers first, then the unload
   // handler stops the key source (and says so when that fails). No tick

@@ -5,6 +5,7 @@
 // beside them, which a game reading late would overtake.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +16,9 @@ namespace velmora {
 // What typing does for the input method that serves the game window now.
 struct InputMethodTyping {
   // Keys tapped just before and just after the markup. fcitx5 turns itself
-  // off and on again on its own keys (by default Hangul_Romaja and
-  // Hangul_Hanja, on no Chinese keyboard), taken in turn with the markup's
-  // keys; where it is off already nothing is tapped.
+  // off and on again on its own keys (the player's settings, by default
+  // Hangul_Romaja and Hangul_Hanja, on no Chinese keyboard), taken in turn
+  // with the markup's keys; where it is off already nothing is tapped.
   std::vector<Keysym> before;
   std::vector<Keysym> after;
   // Every character on a key bound to its Unicode keysym (U+0072 for r):
@@ -26,11 +27,21 @@ struct InputMethodTyping {
   bool unicode_keysyms = false;
 };
 
-// The fcitx5 keys of InputMethodTyping::before and after.
-inline constexpr Keysym kFcitxDeactivateKey = 0xff36;  // Hangul_Romaja
-inline constexpr Keysym kFcitxActivateKey = 0xff34;    // Hangul_Hanja
+// fcitx5's own keys that turn it off and on, by keysym name.
+struct FcitxSwitchKeys {
+  std::string off;
+  std::string on;
+};
+// Read from the text of fcitx5's settings ($XDG_CONFIG_HOME/fcitx5/config):
+// the first key alone (no modifier held with it) of [Hotkey/DeactivateKeys]
+// and of [Hotkey/ActivateKeys], fcitx5's defaults for a list the file does
+// not have. Where the player left a list without such a key, the first key
+// alone of [Hotkey/TriggerKeys], which turns fcitx5 off when on and on when
+// off, does for it. Empty where there is none.
+FcitxSwitchKeys ReadFcitxSwitchKeys(std::string_view config);
 
-InputMethodTyping FcitxActiveTyping();
+// fcitx5 on: `off` before the markup and `on` after it.
+InputMethodTyping FcitxActiveTyping(Keysym off, Keysym on);
 InputMethodTyping IBusTyping();
 
 // Asked at each Enter, just before its markup is typed: the input method

@@ -26,8 +26,11 @@ void TypedKeysReturn::Expect(const std::vector<TypingStep>& steps, Clock::time_p
   deadline_ = now + kDeadline;
 }
 
-void TypedKeysReturn::Released(int keycode) {
-  if (seen_ < keycodes_.size() && keycodes_[seen_] == keycode) ++seen_;
+bool TypedKeysReturn::Released(int keycode, Clock::time_point now) {
+  if (seen_ >= keycodes_.size()) return false;
+  const bool next = keycodes_[seen_] == keycode;
+  if (next) ++seen_;
+  return next || now < deadline_;
 }
 
 bool TypedKeysReturn::Overdue(Clock::time_point now) const {

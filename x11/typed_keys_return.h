@@ -20,9 +20,10 @@ namespace velmora {
 std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<TypingStep>& steps,
                                                         const std::vector<int>& held);
 
-// Watches the raw key releases the server reports for the keys of one
-// markup typed through the compositor: they come back in the order they
-// were typed, the player's own keys perhaps among them.
+// Watches the raw key releases the server reports for the keys of the last
+// markup: they come back in the order they were typed, the player's own
+// keys perhaps among them. On every road they tell Velmora's keys from the
+// player's; through the compositor they also show a markup held back.
 class TypedKeysReturn {
  public:
   using Clock = std::chrono::steady_clock;
@@ -35,8 +36,10 @@ class TypedKeysReturn {
   // release is left out: the compositor may have it as still down), to
   // come back by now + kDeadline. Replaces a watch still running.
   void Expect(const std::vector<TypingStep>& steps, Clock::time_point now);
-  // A raw key release of any keyboard.
-  void Released(int keycode);
+  // A raw key release of any keyboard: true when it is the markup's next
+  // key, or comes while the markup's keys are still on their way back
+  // (before the deadline), when it cannot be told for the player's.
+  bool Released(int keycode, Clock::time_point now);
   // Whether the markup watched has missed its deadline and is still out;
   // once it comes back, late or not, it no longer is.
   bool Overdue(Clock::time_point now) const;

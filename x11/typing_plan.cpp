@@ -7,7 +7,6 @@
 namespace velmora {
 namespace {
 
-
 bool Contains(const std::vector<int>& keycodes, int keycode) {
   return std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end();
 }
@@ -234,7 +233,8 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
     std::optional<KeyChoice> choice;
     for (const HeldBinding& b : plan.bindings) {
       if (b.keysym == keysym) choice = KeyChoice{b.keycode, false};
-      if (b.shifted == keysym) choice = KeyChoice{b.keycode, true};
+      // A bound Shift level needs a Shift key to reach it.
+      if (b.shifted == keysym && shift_key) choice = KeyChoice{b.keycode, true};
     }
     if (!choice) choice = FindExistingKey(map, state, keysym, shift_key.has_value());
     if (!choice && !spares.empty()) {

@@ -8,15 +8,14 @@
 #include <functional>
 #include <vector>
 
+#include "requirements.h"
+
 // Xlib's types, declared as Xlib does, so that this header stays free of
 // Xlib's macros (which clash with Qt's names).
 typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
 
 namespace velmora {
-
-// What the X backends need of the server, in the order it is asked.
-enum class X11Requirement { kNone, kXInput2, kXTest, kXTestKeyboard };
 
 class X11Connection {
  public:

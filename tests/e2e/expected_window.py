@@ -101,6 +101,12 @@ def px(twips, dpi):
 # The game's window is known by this fragment of its title, matched with its
 # case, anywhere within the first 254 characters: the title is read into a
 # buffer of 255 characters, the last of them the terminating NUL.
+# Both timers tick every 100 ms: Timer1 the watch (an Enter a moment after
+# the game comes to the front types), Timer2 the picker (two Enters in a
+# second get two picks).
+TICK_MS = 100
+TIMER_NAMES = ("Timer1", "Timer2")
+
 GAME_TITLE_FRAGMENT = "Starbound"
 TITLE_CHARS_READ = 254
 

@@ -13,8 +13,8 @@ import pytest
 
 from conftest import output_dir
 from expected_window import (CHECK_IDS, CLIENT_TWIPS, COLOUR_NAMES, HELP_TITLE, ID_COMMAND1,
-                             ID_COMMAND3, ID_LABEL5, ID_TEXT1, LAYOUT, LINK_FONT, LINK_IDS, LINK_RGB, LINK_URLS, PALETTE, TAB_ORDER,
-                             WINDOW_TITLE, px)
+                             ID_COMMAND3, ID_LABEL5, ID_TEXT1, LAYOUT, LINK_FONT, LINK_IDS, LINK_RGB,
+                             LINK_URLS, PALETTE, TAB_ORDER, TICK_MS, WINDOW_TITLE, px)
 from program_tables import caption_colours, help_text
 from velmora_driver import Velmora, centre, joined
 
@@ -67,6 +67,17 @@ def measure_message_font(form, texts):
 
 
 # -- what the window is at start ---------------------------------------------------
+
+
+@at_96_dpi
+def test_both_timers_tick_every_100_ms(form):
+    # As the window's own thread receives the ticks: a slower tick passes
+    # every test that waits on what it observes, and only changes what a
+    # quick Enter gets. The median of a few gaps holds on a busy machine.
+    gaps = form.session.probe("tick-gaps", "hwnd:%d" % form.hwnd)
+    assert gaps["answered"], "timers 1 and 2 did not tick often enough: %r" % gaps
+    for timer in ("timer1_ms", "timer2_ms"):
+        assert TICK_MS / 2 <= gaps[timer] <= TICK_MS * 2.5, gaps
 
 
 def check_layout(form, controls, window):

@@ -459,10 +459,13 @@ class WineSession:
                         for a in proc.cmdline()))
         return False
 
-    def start_game(self, title, timeout=20.0):
-        """Starts standin_game.exe titled `title` and waits for its window."""
+    def start_game(self, title, timeout=20.0, times_path=None):
+        """Starts standin_game.exe titled `title` and waits for its window;
+        with `times_path`, the game notes there when each character and each
+        Enter release came."""
         log_path = self.tmp_path("game-chars.txt")
-        proc = self.start(self.programs.game, title, win_path(log_path))
+        extra = [win_path(times_path)] if times_path else []
+        proc = self.start(self.programs.game, title, win_path(log_path), *extra)
         game = StandinGame(self, proc, title, log_path)
         game.hwnd = self.find_window(cls=StandinGame.WINDOW_CLASS, title=title, proc=proc,
                                      timeout=timeout)["hwnd"]

@@ -42,9 +42,11 @@ class InputMethod:
     """A private D-Bus session bus and one input method framework ("fcitx5"
     or "ibus") for the X display of `env`, set up as a desktop sets them up;
     `env` gets what a program of that desktop finds in its environment.
-    Folders for the framework's settings go under `folder`."""
+    Folders for the framework's settings go under `folder`; `fcitx5_config`
+    is fcitx5's settings file as the player left it (None: none, its
+    defaults)."""
 
-    def __init__(self, framework, env, folder):
+    def __init__(self, framework, env, folder, fcitx5_config=None):
         self.framework = framework
         self.env = env
         self.processes = []
@@ -67,6 +69,9 @@ class InputMethod:
             os.makedirs(config, exist_ok=True)
             with open(os.path.join(config, "profile"), "w") as f:
                 f.write(FCITX5_PROFILE)
+            if fcitx5_config is not None:
+                with open(os.path.join(config, "config"), "w") as f:
+                    f.write(fcitx5_config)
             # No panel or tray: nothing on the screen but the game and the tool.
             self._start(["fcitx5",
                          "--disable=classicui,kimpanel,notificationitem,cloudpinyin,clipboard"])
@@ -139,11 +144,12 @@ class ImeSession(Session):
     """A Session with an input method running for it (InputMethod), named
     in the environment of every program started in it."""
 
-    def __init__(self, framework):
+    def __init__(self, framework, fcitx5_config=None):
         super().__init__()
         # A key held a moment too long on a busy machine must not repeat.
         self.run(["xset", "r", "off"])
-        self.input_method = InputMethod(framework, self.env, self._folder("desktop"))
+        self.input_method = InputMethod(framework, self.env, self._folder("desktop"),
+                                        fcitx5_config)
         self.set_mode = self.input_method.set_mode
         self.mode = self.input_method.mode
 

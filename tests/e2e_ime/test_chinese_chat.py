@@ -146,3 +146,81 @@ def test_markups_whole_and_the_players_words_untouched(session, mode, frame_ms, 
     # Every key bound for the markups goes back as it was found.
     assert velmora.close() == 0
     wait_until(lambda: session.keymap() == keymap, 20, "the keyboard's map as before")
+
+
+# fcitx5's off and on keys as a player may set them in its settings: the
+# defaults (Hangul_Romaja, Hangul_Hanja) then do nothing.
+PLAYERS_SWITCH_KEYS = """[Hotkey/TriggerKeys]
+0=Control+space
+
+[Hotkey/ActivateKeys]
+0=Henkan_Mode
+
+[Hotkey/DeactivateKeys]
+0=Muhenkan
+"""
+
+
+@pytest.mark.skipif("fcitx5" not in FRAMEWORKS, reason="fcitx5's own settings")
+def test_fcitx5_is_switched_off_and_on_by_the_players_own_keys():
+    session = ImeSession("fcitx5", fcitx5_config=PLAYERS_SWITCH_KEYS)
+    try:
+        velmora = Velmora(session)
+        game = SdlGame(session)
+        game.bring_to_front()
+        session.set_mode("direct")
+        enter_until_markup(session, game)
+        session.set_mode("chinese")
+        warm_up(session, game, "chinese")
+        start = len(game.received())
+        chat = ""
+        for round in range(3):
+            type_word(session)
+            chat += WORD["chinese"]
+            game.wait_for(start, chat, 10, "the word")
+            session.key("Return")
+            chat += r"\n" + MARKUP
+            game.wait_for(start, chat, 10, "the markup whole after Enter %d" % (round + 1))
+        assert session.mode() == "chinese"
+        assert velmora.close() == 0
+    finally:
+        session.stop()
+
+
+# fcitx5's settings with no key alone (no modifier held with it) to turn it
+# off, on or either: Velmora has no key to type around the markup, types it
+# as it is, and fcitx5 takes it as Pinyin, as the players' guide says.
+NO_SINGLE_SWITCH_KEY = """[Hotkey/TriggerKeys]
+0=Control+space
+
+[Hotkey/ActivateKeys]
+0=Control+Shift+F2
+
+[Hotkey/DeactivateKeys]
+0=Control+Shift+F3
+"""
+
+
+@pytest.mark.skipif("fcitx5" not in FRAMEWORKS, reason="fcitx5's own settings")
+def test_with_no_single_key_to_switch_fcitx5_the_markup_goes_in_as_pinyin():
+    session = ImeSession("fcitx5", fcitx5_config=NO_SINGLE_SWITCH_KEY)
+    try:
+        Velmora(session)
+        game = SdlGame(session)
+        game.bring_to_front()
+        session.set_mode("direct")
+        enter_until_markup(session, game)
+        session.set_mode("chinese")
+        warm_up(session, game, "chinese")
+        start = len(game.received())
+        type_word(session)
+        session.key("Return")
+        # Pinyin's caret is "……", which fcitx5 gives at once.
+        try:
+            wait_until(lambda: "\u2026\u2026" in game.received()[start:], 20,
+                       "the markup's caret as Pinyin's")
+        except AssertionError as e:
+            raise AssertionError("%s; the game received %s" % (e, shown(game.received()[start:])))
+        assert "^" not in game.received()[start:]
+    finally:
+        session.stop()

@@ -16,6 +16,7 @@ import pytest
 
 from ime_session import x11_session
 from road_scenarios import MARKUP, enter_until_markup
+from tool_process import ToolProcess
 from x11_session import Game, Velmora, shown, wait_until
 
 PROBE = os.path.join(x11_session.BUILD, "tests", "x11helpers", "input_method_probe")
@@ -142,5 +143,45 @@ def test_a_hung_bus_holds_no_enter_back(bus):
         assert velmora.running()
     finally:
         daemon.send_signal(signal.SIGCONT)
+        session.stop()
+        x11_session.end_process(stand_ins)
+
+
+def test_fcitx5_is_asked_after_the_players_keys_only(bus, tmp_path):
+    """fcitx5 tells no one of its mode, so the window asks it after each of
+    the player's keys in the game; never after Velmora's own keys, which
+    come back as key releases of the player's keyboard too. One Enter and
+    one letter: one question each, the markup's keys none."""
+    env, _, _ = bus
+    questions = tmp_path / "questions"
+    questions.touch()
+    stand_ins = subprocess.Popen([sys.executable, FAKES, "--fcitx5", "2", "--questions",
+                                  str(questions)], env=env, stdout=subprocess.PIPE, text=True)
+    session = x11_session.Session()
+    try:
+        assert stand_ins.stdout.readline().strip() == "ready"
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        velmora = Velmora(session)
+        tool = ToolProcess(velmora.process.pid)
+        game = Game(session, "Starbound")
+        game.bring_to_front()
+        enter_until_markup(session, game)
+
+        def asked():
+            return len(questions.read_text().splitlines())
+
+        tool.wait_caught_up()
+        before, start = asked(), len(game.received())
+        session.key("Return")
+        wait_until(lambda: re.search(MARKUP, game.received()[start:]), 10, "the markup")
+        # Every key of the markup has come back and been read by the window.
+        tool.wait_caught_up()
+        session.key("a")
+        # The letter's question comes after any the markup's keys made.
+        wait_until(lambda: asked() >= before + 2, 10, "the Enter's and the letter's questions")
+        tool.wait_caught_up()
+        assert asked() - before == 2, "fcitx5 asked %d times for an Enter, a markup of %d " \
+            "characters and a letter" % (asked() - before, len(game.settled()[start:]) - 2)
+    finally:
         session.stop()
         x11_session.end_process(stand_ins)

@@ -3,7 +3,9 @@
 # once with debootstrap --variant=minbase and kept in CACHE_DIR) that holds
 # only what every X11 desktop has: the C and C++ runtimes, zlib, GLib, D-Bus,
 # Xlib and XCB's core library, the X extensions the program uses, OpenGL,
-# fontconfig and freetype (Debian's packages of them), and no Qt.
+# fontconfig and freetype (Debian's packages of them), the XKB keyboard data
+# (every X server and Wayland compositor compiles its keymaps from it), and
+# no Qt and no Chinese font.
 # The same Debian release and mirror as the machine's own apt.
 set -euo pipefail
 cache=$1
@@ -12,6 +14,7 @@ system_libraries=(
   libstdc++6 libgcc-s1 zlib1g libglib2.0-0 libdbus-1-3
   libx11-6 libx11-xcb1 libxcb1 libxext6 libxi6 libxtst6
   libgl1 libegl1 libopengl0 libfontconfig1 libfreetype6
+  xkb-data
 )
 
 # shellcheck disable=SC1091

@@ -1,21 +1,28 @@
 """The archive for Linux systems without the .deb, made from the Linux build
 and tried where nothing but the system libraries every X11 desktop has is
 installed: a minimal Debian root (debootstrap --variant=minbase, kept under
-build/ between runs) with Debian's packages of those libraries and no Qt.
-The archive is unpacked inside with the root's own tar; the program runs
-there against a virtual display outside it and types into a game stand-in
-outside it too."""
+build/ between runs) with Debian's packages of those libraries, no Qt and no
+Chinese font. The archive is unpacked inside with the root's own tar; the
+program runs there against a virtual display outside it and types into a
+game stand-in outside it too, and against a Wayland compositor outside it
+with no XWayland, where it says so in a box."""
 
 import hashlib
 import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import pytest
 
+from expected_window import WINDOW_TITLE
+from tool_process import ToolProcess
 from x11_session import BUILD, REPO_ROOT, Game, Session, enter_until_markup, shown, wait_until
+
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_wayland"))
+from wayland_session import WaylandSession  # noqa: E402
 
 # The first run makes the Debian root (about a minute or two of downloads).
 pytestmark = pytest.mark.timeout(900)
@@ -52,12 +59,15 @@ def root():
                           timeout=900).stdout.strip()
 
 
-def in_root(root, argv, env=None, **kwargs):
-    """argv as a process inside the root, with /proc and the X sockets of
-    the machine mounted for it alone (a mount namespace of its own, gone
-    with the process)."""
-    script = ('mount -t proc proc "$0/proc" && mkdir -p "$0/tmp/.X11-unix" && '
-              'mount --bind /tmp/.X11-unix "$0/tmp/.X11-unix" && exec chroot "$0" "$@"')
+def in_root(root, argv, folders=()):
+    """argv as a process inside the root, with /proc, the X sockets of the
+    machine and each of `folders` (absolute paths, at the same path inside)
+    mounted for it alone (a mount namespace of its own, gone with the
+    process)."""
+    script = 'mount -t proc proc "$0/proc"'
+    for folder in ("/tmp/.X11-unix",) + tuple(folders):
+        script += ' && mkdir -p "$0%s" && mount --bind "%s" "$0%s"' % (folder, folder, folder)
+    script += ' && exec chroot "$0" "$@"'
     return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, root] + argv
 
 
@@ -101,6 +111,10 @@ def test_the_root_has_the_system_libraries_and_no_qt(root):
     for folder in ("usr/lib", "usr/lib/x86_64-linux-gnu"):
         libs.update(os.listdir(os.path.join(root, folder)))
     assert not [name for name in libs if name.startswith(("libQt", "libqxcb", "libxkbcommon"))]
+    fonts = [name for _, _, names in os.walk(os.path.join(root, "usr/share/fonts"))
+             for name in names]
+    assert fonts and not [name for name in fonts if re.search(r"uming|ukai|wqy|cjk|droid", name,
+                                                              re.I)]
     for soname in ("libX11.so.6", "libxcb.so.1", "libXi.so.6", "libXtst.so.6",
                    "libfontconfig.so.1", "libGL.so.1", "libglib-2.0.so.0"):
         assert soname in libs
@@ -112,7 +126,9 @@ def test_bundled_files_need_only_each_other_and_the_system_libraries(root, unpac
     bundled = set(os.listdir(os.path.join(folder, "lib")))
     assert {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6XcbQpa.so.6",
             "libxkbcommon.so.0", "libxkbcommon-x11.so.0", "libxcb-xkb.so.1"} <= bundled
-    assert os.path.exists(os.path.join(folder, "plugins", "platforms", "libqxcb.so"))
+    for plugin in ("platforms/libqxcb.so", "platforms/libqwayland-generic.so",
+                   "wayland-shell-integration/libxdg-shell.so"):
+        assert os.path.exists(os.path.join(folder, "plugins", plugin)), plugin
     system_deps = set()
     for folder_in_root in ("usr/lib", "usr/lib/x86_64-linux-gnu"):
         system_deps.update(os.listdir(os.path.join(root, folder_in_root)))
@@ -155,6 +171,48 @@ def test_runs_in_the_root_and_types_a_markup_into_a_game_on_enter(root, unpacked
         # The first Enters may come before the watch has seen the game.
         received = enter_until_markup(session, game, timeout=30)
         assert re.fullmatch(r"gg\n+\^[a-z]+;", received), shown(received)
+    finally:
+        session.stop()
+
+
+def test_on_wayland_without_xwayland_it_says_so_in_a_box(root, unpacked):
+    """A Wayland session with no XWayland has no X display: the archive's
+    program says so in a box shown through the compositor, as a build
+    against the system's Qt does, and ends when the player closes it."""
+    session = WaylandSession(xwayland=False)
+    try:
+        socket = session.env["WAYLAND_DISPLAY"]
+        env = root_env(WAYLAND_DISPLAY=socket, XDG_SESSION_TYPE="wayland",
+                       XDG_RUNTIME_DIR="/tmp")
+        log = os.path.join(session.tmp, "stderr-velmora-in-root.txt")
+        with open(log, "wb") as err:
+            velmora = subprocess.Popen(in_root(root, [unpacked + "/velmora"],
+                                               folders=[os.path.dirname(socket)]),
+                                       env=env, stdin=subprocess.DEVNULL, stderr=err)
+        session.processes.append(velmora)
+
+        def said():
+            return open(log, errors="replace").read()
+        box = wait_until(lambda: velmora.poll() is not None or next(
+            iter(session.views(name=WINDOW_TITLE)), None), 30, "the message box")
+        assert box is not True, "velmora ended (exit %s) with no box: %s" % (
+            velmora.poll(), shown(said(), 2000))
+        assert box["shell"] == "xdg_shell"
+        assert "no X display" in said()
+        # It waits for the player (idle in the box's loop), then leaves.
+        ToolProcess(velmora.pid).wait_caught_up()
+        assert velmora.poll() is None
+        # The root has no Chinese font: the box's text is drawn with the one
+        # the archive carries (FreeType maps the font file it draws from).
+        with open("/proc/%d/maps" % velmora.pid) as maps:
+            assert outside(root, unpacked) + "/fonts/uming.ttc" in maps.read()
+        session.focus_criteria('title="^%s$"' % WINDOW_TITLE)
+        # The compositor hands the box the keyboard a moment after the focus
+        # request: Enter until the box has taken one.
+        wait_until(lambda: session.key("Return") or velmora.poll() is not None, 20,
+                   "the box to close on Enter", interval=0.5)
+        assert velmora.wait(10) == 1
+        assert said().count("no X display") == 1
     finally:
         session.stop()
 

@@ -11,7 +11,7 @@ import pytest
 
 from expected_window import (CHECK_IDS, CLIENT_TWIPS, HELP_TITLE, ID_COMMAND1, LAYOUT,
                              LINK_FONT, LINK_IDS, LINK_RGB, LINK_URLS, PALETTE, TAB_ORDER,
-                             WINDOW_TITLE)
+                             TICK_MS, TIMER_NAMES, WINDOW_TITLE)
 from program_tables import caption_colours, help_text
 from x11_session import FORM1_DUMP, LINK_FONT_FACES, Session, Velmora, px, wait_until
 
@@ -127,6 +127,12 @@ def test_carried_link_face_draws_each_caption_as_the_system_uming_does():
         for figure in ("advance", "height"):
             assert drawn["carried"][figure] == drawn["system"][figure], (where, figure)
         assert drawn["pixels"]["inked"] > 0 and drawn["pixels"]["differing"] == 0, (where, drawn)
+
+
+def test_both_timers_tick_every_100_ms(dump):
+    # Read as the window set them: a slower tick passes every test that
+    # waits on what it observes, and only changes what a quick Enter gets.
+    assert dump["window"]["timers"] == {name: TICK_MS for name in TIMER_NAMES}
 
 
 def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):

@@ -53,7 +53,9 @@ def test_desktop_entry_is_valid_and_starts_the_program_with_its_icon(package, tm
 
 
 def test_depends_on_qt_and_the_x_libraries_it_links(package):
-    depends = dpkg_deb("-f", str(package), "Depends")
-    for name in ("libqt6widgets6", "qt6-qpa-plugins", "libxi6", "libxtst6", "libx11-6",
-                 "fonts-arphic-uming"):
+    depends = [d.strip().split()[0] for d in dpkg_deb("-f", str(package), "Depends").split(",")]
+    # qt6-wayland: the box that says a Wayland session has no XWayland is
+    # drawn through Qt's Wayland platform plugin (e2e_wayland_session).
+    for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "libxi6", "libxtst6",
+                 "libx11-6", "fonts-arphic-uming"):
         assert name in depends

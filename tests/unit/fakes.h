@@ -3,6 +3,7 @@
 
 #include <array>
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,10 @@ class RecordingSender : public KeystrokeSender {
     scripts.push_back(script);
     waits.push_back(wait);
   }
+  bool TakeHeldBack() override { return std::exchange(held_back, false); }
   std::vector<std::string> scripts;
   std::vector<bool> waits;
+  bool held_back = false;
 };
 
 }  // namespace velmora::testing

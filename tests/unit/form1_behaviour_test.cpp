@@ -352,6 +352,40 @@ TEST_F(Form1Fixture, AGameWithHigherRightsIsToldOfOnce) {
   EXPECT_TRUE(keys.started);
 }
 
+// Every box the window shows comes from here, a tick's timer off while its
+// box is up: what the session lacks, and a desktop that holds the keys back
+// (told once, from the watch's tick).
+TEST_F(Form1Fixture, WhatTheSessionCannotDoIsToldInABoxWithItsTimerOff) {
+  struct Case {
+    const char* what;
+    std::function<void()> happen;
+    std::wstring text_start;
+    Log log;
+  };
+  const Case cases[] = {
+      {"the desktop holds the keys back",
+       [&] {
+         foreground.title = u"Starbound";
+         sender.held_back = true;
+         form.OnTimer1Tick();
+         form.OnTimer1Tick();
+       },
+       L"颜色代码没能送进游戏", Log{"keys start", "timer1 off", "timer1 on", "keys start"}},
+      {"the X server lacks an extension", [&] { form.Tell(L"X 显示服务器没有 XTEST 扩展"); },
+       L"X 显示服务器没有", Log{}},  // not from inside a tick: as the help box
+  };
+  for (const Case& c : cases) {
+    view.boxes.clear();
+    log.clear();
+    c.happen();
+    ASSERT_EQ(view.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(view.boxes[0].text.rfind(c.text_start, 0), 0u) << c.what;
+    EXPECT_EQ(view.boxes[0].title, L"Velmora") << c.what;
+    EXPECT_EQ(view.boxes[0].icon, MessageIcon::kWarning) << c.what;
+    EXPECT_EQ(log, c.log) << c.what;
+  }
+}
+
 // Without what the watch needs (X extensions missing), only the picker runs.
 TEST(Form1Behaviour, WithoutTheWatchOnlyThePickerTicks) {
   Log log;

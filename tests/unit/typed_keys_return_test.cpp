@@ -69,7 +69,7 @@ TEST(TypedKeysReturn, AMarkupIsOverdueOnlyWhileItsOwnReleasesHaveNotAllComeBack)
   for (const Case& c : cases) {
     TypedKeysReturn watch;
     watch.Expect(kAltHeldMarkup, t0);
-    for (int keycode : c.releases) watch.Released(keycode);
+    for (int keycode : c.releases) watch.Released(keycode, t0);
     EXPECT_FALSE(watch.Overdue(late - std::chrono::milliseconds(1))) << c.what;
     EXPECT_EQ(watch.Overdue(late), c.overdue) << c.what;
   }
@@ -82,11 +82,40 @@ TEST(TypedKeysReturn, AMarkupThatComesBackLateIsNoLongerOverdueAndNothingWatched
   EXPECT_FALSE(watch.Overdue(late));
   watch.Expect(kAltHeldMarkup, t0);
   ASSERT_TRUE(watch.Overdue(late));
-  for (int keycode : {15, 50, 27}) watch.Released(keycode);
+  for (int keycode : {15, 50, 27}) watch.Released(keycode, late);
   EXPECT_FALSE(watch.Overdue(late));
   // The next markup's watch starts afresh.
   watch.Expect(kAltHeldMarkup, late);
   EXPECT_TRUE(watch.Overdue(late + TypedKeysReturn::kDeadline));
+}
+
+// Velmora's own keys come back as key releases of the player's keyboard
+// (or the seat's): only a release that is not one of them, and comes with
+// none of them still on its way, is the player's.
+TEST(TypedKeysReturn, TellsThePlayersKeysFromTheMarkups) {
+  const Clock::time_point t0{};
+  const auto late = t0 + TypedKeysReturn::kDeadline;
+  struct Case {
+    const char* what;
+    std::vector<int> releases;
+    Clock::time_point at;
+    std::vector<bool> ours;
+  } cases[] = {
+      {"the markup's keys", {15, 50, 27}, t0, {true, true, true}},
+      {"then the player's", {15, 50, 27, 40}, t0, {true, true, true, false}},
+      {"the player's among them", {15, 40, 50, 27}, t0, {true, true, true, true}},
+      {"a markup held back, past its deadline", {40}, late, {false}},
+      {"and its keys coming back late", {15, 40}, late, {true, false}},
+  };
+  for (const Case& c : cases) {
+    TypedKeysReturn watch;
+    watch.Expect(kAltHeldMarkup, t0);
+    std::vector<bool> ours;
+    for (int keycode : c.releases) ours.push_back(watch.Released(keycode, c.at));
+    EXPECT_EQ(ours, c.ours) << c.what;
+  }
+  TypedKeysReturn nothing_typed;
+  EXPECT_FALSE(nothing_typed.Released(36, t0));
 }
 
 }  // namespace

@@ -299,3 +299,35 @@ TEST(TypingPlan, CharactersBeyondTheLayoutUseUnicodeKeysyms) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A map with no Shift key (a layout changed since the bindings were made)
+// gives no way to reach a bound key's Shift level: the character goes on a
+// key of its own, and nothing presses a Shift that is not there.
+TEST(TypingPlan, WithNoShiftKeyABindingsShiftLevelIsNotUsed) {
+  KeyboardMap map = WithSpares(UsMap(), 4);
+  map.modifiers[kShiftIndex].clear();
+  map.Set(kShiftKey, Key{});
+  map.Set(kShiftRKey, Key{});
+  int bound = 0;
+  for (int keycode = map.max_keycode(); keycode >= map.min_keycode; --keycode) {
+    if (map.At(keycode).Empty() && keycode != kShiftKey && keycode != kShiftRKey) {
+      bound = keycode;
+      break;
+    }
+  }
+  ASSERT_NE(bound, 0);
+  map.Set(bound, TwoLevelKey(0x20ac, 0xa3));  // € and, with Shift, £
+  const std::vector<HeldBinding> held = {{bound, 0x20ac, 0xa3, Key{}}};
+  FakeServer server(map, {});
+  const TypingPlan plan = PlanTyping(map, {}, u"\u00a3", held);
+  ASSERT_TRUE(plan.ok);
+  server.Run(plan.steps);
+  EXPECT_EQ(server.typed, U"\u00a3");
+  EXPECT_EQ(server.faults, std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace velmora

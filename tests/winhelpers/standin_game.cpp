@@ -1,6 +1,10 @@
 // Stand-in for the game in the end-to-end tests.
 //
-// Usage: standin_game.exe TITLE LOGFILE
+// Usage: standin_game.exe TITLE LOGFILE [TIMESFILE]
+//
+// With TIMESFILE, each WM_CHAR and each release of Enter also add a line
+// there: the performance counter in microseconds and what came
+// ("release-enter", or the UTF-16 unit as a number).
 //
 // The tests need to know exactly which characters reached the game's focused
 // control, in order, including the ones Velmora injects. The edit control is
@@ -19,6 +23,7 @@ constexpr int kEditId = 100;
 constexpr wchar_t kWindowClass[] = L"StandinGameWindow";
 
 HANDLE g_log = INVALID_HANDLE_VALUE;
+HANDLE g_times = INVALID_HANDLE_VALUE;
 HWND g_edit = nullptr;
 WNDPROC g_editDefaultProc = nullptr;
 // A character outside the BMP arrives as two WM_CHARs; the halves are joined
@@ -56,9 +61,26 @@ void LogCodeUnit(wchar_t unit) {
   WriteUtf8(&unit, 1);
 }
 
+void LogTime(const std::string& what) {
+  if (g_times == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  LARGE_INTEGER count = {}, frequency = {};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  const long long micros = count.QuadPart / (frequency.QuadPart / 1000000);
+  const std::string line = std::to_string(micros) + " " + what + "\n";
+  DWORD written = 0;
+  WriteFile(g_times, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  FlushFileBuffers(g_times);
+}
+
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CHAR) {
     LogCodeUnit(static_cast<wchar_t>(wParam));
+    LogTime(std::to_string(static_cast<unsigned>(wParam)));
+  } else if (msg == WM_KEYUP && wParam == VK_RETURN) {
+    LogTime("release-enter");
   }
   return CallWindowProcW(g_editDefaultProc, hwnd, msg, wParam, lParam);
 }
@@ -104,7 +126,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   }
   const std::wstring title = argv[1];
   const std::wstring logPath = argv[2];
+  const std::wstring timesPath = argc >= 4 ? argv[3] : L"";
   LocalFree(argv);
+  if (!timesPath.empty()) {
+    g_times = CreateFileW(timesPath.c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
 
   g_log = CreateFileW(logPath.c_str(), GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -8,11 +8,15 @@
 //
 // Like a game, it reads its events once a frame: --frame-ms sets the frame
 // (16 ms by default). While PATH exists it reads none at all, as a game
-// busy loading does: what arrives meanwhile waits in its queue.
+// busy loading does: what arrives meanwhile waits in its queue. With
+// VELMORA_GAME_TIMES set, each character of text input and each release of
+// Enter also add a line to that file: the steady clock's microseconds and
+// what came ("release-enter", or the character's code).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,14 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st{};
   return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+// Notes when `what` came in the times file, if there is one.
+void NoteTime(FILE* times, const std::string& what) {
+  if (times == nullptr) return;
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  std::fprintf(times, "%lld %s\n", static_cast<long long>(now.count()), what.c_str());
 }
 
 }  // namespace
@@ -41,6 +53,9 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(argv[2], "ab");
   if (out == nullptr) return 2;
   std::setvbuf(out, nullptr, _IONBF, 0);
+  const char* times_path = std::getenv("VELMORA_GAME_TIMES");
+  FILE* times = times_path != nullptr ? std::fopen(times_path, "ab") : nullptr;
+  if (times != nullptr) std::setvbuf(times, nullptr, _IONBF, 0);
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "sdl_game: %s\n", SDL_GetError());
@@ -59,7 +74,15 @@ int main(int argc, char** argv) {
       SDL_Event event;
       while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) running = false;
-        if (event.type == SDL_TEXTINPUT) std::fputs(event.text.text, out);
+        if (event.type == SDL_TEXTINPUT) {
+          std::fputs(event.text.text, out);
+          for (const char* c = event.text.text; *c != '\0'; ++c) {
+            NoteTime(times, std::to_string(static_cast<unsigned char>(*c)));
+          }
+        }
+        if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RETURN) {
+          NoteTime(times, "release-enter");
+        }
         if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
                                           event.key.keysym.sym == SDLK_KP_ENTER)) {
           std::fputs("\n", out);

@@ -2,7 +2,11 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <X11/Xlib.h>
 
 namespace velmora {
 namespace {
@@ -31,6 +35,16 @@ QDBusConnection ConnectToSessionBus() {
   const QString address = SessionBusAddress();
   if (address.isEmpty()) return QDBusConnection(name);  // not connected
   return QDBusConnection::connectToBus(address, name);
+}
+
+// The text of fcitx5's settings file, where the player's keys are (read at
+// each markup: fcitx5 takes changes to it at once); empty when there is
+// none, and fcitx5's defaults hold.
+QByteArray FcitxSettings() {
+  QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
+  QFile file(folder + QStringLiteral("/fcitx5/config"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QDBusMessage Question(const QString& service, const QString& path, const QString& interface,
@@ -112,8 +126,13 @@ void DBusInputMethodProbe::Refresh() {
 
 InputMethodTyping DBusInputMethodProbe::ForTyping() {
   if (fcitx_active_ && *fcitx_active_) {
+    const FcitxSwitchKeys keys = ReadFcitxSwitchKeys(FcitxSettings().toStdString());
+    const KeySym off = XStringToKeysym(keys.off.c_str());
+    const KeySym on = XStringToKeysym(keys.on.c_str());
+    // No key turns fcitx5 off and on: typed as it is.
+    if (off == NoSymbol || on == NoSymbol) return {};
     fcitx_keys_typed_ = std::chrono::steady_clock::now();
-    return FcitxActiveTyping();
+    return FcitxActiveTyping(static_cast<Keysym>(off), static_cast<Keysym>(on));
   }
   if (fcitx_active_) return {};
   if (ibus_owned_) return IBusTyping();

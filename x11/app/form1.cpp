@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,37 +47,12 @@ const char* const kLinkFontFamilies[] = {"宋体", "SimSun", "NSimSun"};
 // Where the archive for other systems keeps its fonts, beside the program.
 const char kBundledFontFolder[] = "fonts";
 
-// Told once when the desktop holds Velmora's keys back: GNOME and KDE
-// Plasma ask the player before a program may type, and until it is allowed
-// no colour reaches the game.
-const wchar_t kKeysHeldBackText[] =
-    L"颜色代码没能送进游戏：桌面还没有允许 Velmora 模拟键盘输入。\n\n"
-    L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“共享”。\n"
-    L"KDE Plasma 会弹出“远程控制”窗口：点“允许”。\n\n"
-    L"如果刚才点了拒绝，请关掉 Velmora 再打开，桌面会重新询问。";
-
 QString FromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
 
 QColor FromRgb(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
 
 int PointsToPixels(double points, int dpi) {
   return static_cast<int>(points * dpi / 72.0 + 0.5);
-}
-
-// Fonts shipped beside the program (the archive's fonts/ folder) join the
-// system's, so its captions are drawn on a system without a Chinese font.
-// Installed builds have no such folder and use the system's fonts.
-void AddBundledFonts() {
-  static const bool added = [] {
-    const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                      QLatin1String(kBundledFontFolder));
-    const QStringList files =
-        folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
-                          QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
-    return true;
-  }();
-  (void)added;
 }
 
 // A label that answers a click, as the Windows build's SS_NOTIFY statics.
@@ -101,6 +77,19 @@ class LinkLabel final : public QLabel {
 
 }  // namespace
 
+void AddBundledFonts() {
+  static const bool added = [] {
+    const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                      QLatin1String(kBundledFontFolder));
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
+                          QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
+    return true;
+  }();
+  (void)added;
+}
+
 Form1::Form1(X11Connection& x, int dpi)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -108,14 +97,7 @@ Form1::Form1(X11Connection& x, int dpi)
       x_(x),
       foreground_(x),
       sender_(x),
-      listener_(x,
-                [this](int device) {
-                  sender_.SetPlayerKeyboard(device);
-                  // The player switches the input method's mode with keys,
-                  // and fcitx5 tells no one: it is asked again after each
-                  // key in the game, so its answer is in before the Enter.
-                  input_method_.Refresh();
-                }),
+      listener_(x),
       behaviour_(*this, Form1Parts{text1_, label5_, timer1_switch_, timer2_switch_, foreground_,
                                    listener_, sender_}),
       x_readable_(x.Fd(), QSocketNotifier::Read) {
@@ -138,9 +120,17 @@ Form1::Form1(X11Connection& x, int dpi)
   // the window's thread, between the window's other events.
   x_.AddHandler([this](XEvent& event) { OnXEvent(event); });
   connect(&x_readable_, &QSocketNotifier::activated, this, [this] { x_.DispatchEvents(); });
+  // Whatever talked to the server (a tick, a markup, a box) may have left
+  // events in Xlib's queue, read off the socket while it waited for an
+  // answer, where the socket's notifier does not see them: they are handed
+  // out each time the event loop is about to wait.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          [this] { x_.DispatchQueuedEvents(); });
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
   sender_.SetInputMethodProbe(&input_method_);
 
+  qt_timer1_.setObjectName(QStringLiteral("Timer1"));
+  qt_timer2_.setObjectName(QStringLiteral("Timer2"));
   qt_timer1_.setInterval(kTickMs);
   qt_timer2_.setInterval(kTickMs);
   connect(&qt_timer1_, &QTimer::timeout, this, [this] { behaviour_.OnTimer1Tick(); });
@@ -260,9 +250,15 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::OnXEvent(XEvent& event) {
-  listener_.OnEvent(event);
+  // The sender first: it types on the keyboard the player's last key came
+  // from, and the Enter it types for is one of them.
+  const bool players_key = sender_.OnEvent(event);
   foreground_.OnEvent(event);
-  sender_.OnEvent(event);
+  // The player switches the input method's mode with keys, and fcitx5 tells
+  // no one: it is asked again after each of the player's keys in the game,
+  // before an Enter's markup goes out, and never on Velmora's own keys.
+  if (players_key && listener_.Started()) input_method_.Refresh();
+  listener_.OnEvent(event);
 }
 
 void Form1::ShowCentred() {
@@ -274,7 +270,7 @@ void Form1::ShowCentred() {
   show();
   if (QWidget* first = Control(kIdCommand1)) first->setFocus(Qt::OtherFocusReason);
   if (x_.Missing() != X11Requirement::kNone) {
-    QTimer::singleShot(0, this, [this] { ReportMissingRequirement(x_.Missing(), this); });
+    QTimer::singleShot(0, this, [this] { behaviour_.Tell(ReportMissingRequirement(x_.Missing())); });
   }
 }
 
@@ -294,12 +290,17 @@ void Form1::SetCheckValue(int index, int value) {
   }
 }
 
-void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+void ShowMessageBox(const std::wstring& text, const wchar_t* title, MessageIcon icon,
+                    QWidget* owner) {
   const QMessageBox::Icon shown = icon == MessageIcon::kInformation ? QMessageBox::Information
                                   : icon == MessageIcon::kWarning   ? QMessageBox::Warning
                                                                     : QMessageBox::NoIcon;
-  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, this);
+  QMessageBox box(shown, FromWide(title), QString::fromStdWString(text), QMessageBox::Ok, owner);
   box.exec();
+}
+
+void Form1::ShowMessage(const std::wstring& text, const wchar_t* title, MessageIcon icon) {
+  ShowMessageBox(text, title, icon, this);
 }
 
 void Form1::OpenPage(const wchar_t* url) {
@@ -310,20 +311,8 @@ void Form1::OpenPage(const wchar_t* url) {
 
 void Form1::AfterWatchTick(bool source_changed) {
   sender_.OnWatchTick(listener_.Started());
-  if (sender_.TakeHeldBack()) {
-    std::fputs(
-        "velmora: a markup typed through the compositor did not come back: the desktop holds "
-        "Velmora's keys back (its question to the player is unanswered, or was refused)\n",
-        stderr);
-    ShowMessage(kKeysHeldBackText, kFormCaption, MessageIcon::kWarning);
-  }
   // Each window has its own mode: asked anew as the game comes to the front.
   if (source_changed && listener_.Started()) input_method_.Refresh();
-  // A tick that asked the server something (the listener installed or
-  // removed, a new foreground looked up, a key bound) waited for answers,
-  // and Xlib may have read events off the socket meanwhile, where the
-  // socket's notifier does not see them.
-  x_.DispatchQueuedEvents();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

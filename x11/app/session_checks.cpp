@@ -1,7 +1,7 @@
 #include "session_checks.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QString>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "form1.h"
 #include "layout.h"
 
 namespace velmora {
@@ -41,6 +42,10 @@ const Shortcoming kShortcomings[] = {
     {X11Requirement::kXTest,
      "X 显示服务器没有 XTEST 扩展：Velmora 无法输入颜色代码。",
      "the X server has no XTEST extension: Velmora cannot type the colour markup"},
+    {X11Requirement::kXkb,
+     "X 显示服务器没有 XKEYBOARD 扩展：Velmora 读不到键盘布局，无法输入颜色代码。",
+     "the X server has no XKEYBOARD extension: Velmora cannot read the keyboard's layout and "
+     "cannot type the colour markup"},
     {X11Requirement::kXTestKeyboard,
      "X 显示服务器没有 XTEST 虚拟键盘（Virtual core XTEST keyboard）：Velmora 无法输入颜色代码。",
      "the X server has no XTEST keyboard (\"Virtual core XTEST keyboard\"): Velmora cannot "
@@ -54,11 +59,10 @@ const Shortcoming& ShortcomingOf(X11Requirement requirement) {
   return kShortcomings[0];
 }
 
-void Say(const Shortcoming& row, QWidget* owner) {
+// Says it on standard error; returns the player's text.
+std::wstring Say(const Shortcoming& row) {
   std::fprintf(stderr, "velmora: %s\n", row.log);
-  QMessageBox box(QMessageBox::Warning, QString::fromWCharArray(kFormCaption),
-                  QString::fromUtf8(row.message), QMessageBox::Ok, owner);
-  box.exec();
+  return QString::fromUtf8(row.message).toStdWString();
 }
 
 // Whether a Wayland compositor answers at $WAYLAND_DISPLAY (a name under
@@ -114,8 +118,14 @@ int ReportNoXDisplay(int argc, char** argv) {
   // No X server but a Wayland one: the box goes through the compositor.
   qputenv("QT_QPA_PLATFORM", "wayland");
   QApplication app(argc, argv);
-  Say(row, nullptr);
-  return 1;
+  AddBundledFonts();
+  ShowMessageBox(Say(row), kFormCaption, MessageIcon::kWarning, nullptr);
+  // Nothing was changed that needs putting back, so Qt is not taken down:
+  // Qt 6.4's Wayland display, destroyed with the application, can wait
+  // forever for its event thread (seen on a busy machine: the box gone, the
+  // process stuck in ~QWaylandDisplay).
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void AskForInputConsentNow(Display* display) {
@@ -124,8 +134,8 @@ void AskForInputConsentNow(Display* display) {
   XSync(display, False);
 }
 
-void ReportMissingRequirement(X11Requirement missing, QWidget* owner) {
-  if (missing != X11Requirement::kNone) Say(ShortcomingOf(missing), owner);
+std::wstring ReportMissingRequirement(X11Requirement missing) {
+  return Say(ShortcomingOf(missing));
 }
 
 }  // namespace velmora

@@ -2,9 +2,9 @@
 // what it tells the player when the session cannot give it.
 #pragma once
 
-#include "x11_connection.h"
+#include <string>
 
-class QWidget;
+#include "x11_connection.h"
 
 namespace velmora {
 
@@ -18,14 +18,16 @@ void PutTheWindowOnTheXServer();
 int ReportNoXDisplay(int argc, char** argv);
 
 // Makes one XTEST input that changes nothing (the pointer moved by 0, 0).
-// Where XWayland hands XTEST to the input-emulation portal (GNOME, KDE
-// Plasma), the first XTEST input asks the player's consent and is held until
-// answered: this makes that question come as Velmora starts, beside its
-// window, not on the first Enter in the game, where the markup would wait
-// behind it. Elsewhere it is a no-op.
+// Where XWayland hands XTEST input to the compositor through libei, the
+// first XTEST input of a program may ask the player (GNOME's "Remote
+// Desktop" window, KWin's "Remote Control" one) and is held until answered:
+// this makes that question come as Velmora starts, beside its window, not on
+// the first Enter in the game, where the markup would wait behind it.
+// Elsewhere it is a no-op.
 void AskForInputConsentNow(Display* display);
 
-// Says what is missing on standard error and in a modal box over `owner`.
-void ReportMissingRequirement(X11Requirement missing, QWidget* owner);
+// Says what is missing on standard error; returns what the player is told
+// (Form1Behaviour::Tell).
+std::wstring ReportMissingRequirement(X11Requirement missing);
 
 }  // namespace velmora
