@@ -220,7 +220,6 @@ bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
   XErrorTrap trap(display_);
   XDevice* device = AsDevice(device_);
   auto unsent = steps.begin();
-  bool through_compositor = false;
   if (device_id_ != xtest_keyboard_ && device_id_ != takes_xtest_keyboard_) {
     // Whether this server takes XTEST input on the player's keyboard shows
     // at the first key the markup presses: the keyboard has it down, or the
@@ -239,14 +238,14 @@ bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
       if (KeyIsDown(display_, device, probe->keycode)) {
         takes_xtest_keyboard_ = device_id_;
       } else {
-        through_compositor = true;
-        device = nullptr;
-        unsent = steps.begin();
+        const std::vector<TypingStep> through = StepsThroughCompositor(steps, held_at_read_);
+        SendSteps(display_, nullptr, through.begin(), through.end());
+        return true;
       }
     }
   }
   SendSteps(display_, device, unsent, steps.end());
-  return through_compositor;
+  return false;
 }
 
 bool KeyboardDevice::PutBack(const HeldBinding& binding) {

@@ -1,6 +1,7 @@
 #include "typed_keys_return.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velmora {
 
@@ -10,6 +11,23 @@ std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<Typing
     return step.kind == TypingStep::Kind::kPress &&
            std::find(held.begin(), held.end(), step.keycode) == held.end();
   });
+}
+
+std::vector<TypingStep> StepsThroughCompositor(const std::vector<TypingStep>& steps,
+                                               const std::vector<int>& held) {
+  // The presses again come last, after the markup's last release.
+  auto tail = steps.end();
+  while (tail != steps.begin()) {
+    const TypingStep& step = *(tail - 1);
+    if (step.kind == TypingStep::Kind::kRelease) break;
+    --tail;
+  }
+  std::vector<TypingStep> through(steps.begin(), tail);
+  std::copy_if(tail, steps.end(), std::back_inserter(through), [&held](const TypingStep& step) {
+    return step.kind != TypingStep::Kind::kPress ||
+           std::find(held.begin(), held.end(), step.keycode) == held.end();
+  });
+  return through;
 }
 
 void TypedKeysReturn::Expect(const std::vector<TypingStep>& steps, Clock::time_point now) {

@@ -20,6 +20,14 @@ namespace velmora {
 std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<TypingStep>& steps,
                                                         const std::vector<int>& held);
 
+// The steps as they go through the compositor: a modifier the player holds
+// is let go for the markup but not pressed again after it. The compositor
+// keeps each device's keys apart, so a press made on the XTEST keyboard
+// stays down there after the player has let go of the real key (Alt stuck
+// on until pressed again, seen in mutter 50).
+std::vector<TypingStep> StepsThroughCompositor(const std::vector<TypingStep>& steps,
+                                               const std::vector<int>& held);
+
 // Watches the raw key releases the server reports for the keys of the last
 // markup: they come back in the order they were typed, the player's own
 // keys perhaps among them. On every road they tell Velmora's keys from the

@@ -49,6 +49,27 @@ TEST(FirstFreshPress, IsTheFirstPressOfAKeyNotAlreadyDown) {
   }
 }
 
+std::vector<int> Keycodes(const std::vector<TypingStep>& steps, Kind kind) {
+  std::vector<int> keycodes;
+  for (const TypingStep& step : steps) {
+    if (step.kind == kind) keycodes.push_back(step.keycode);
+  }
+  return keycodes;
+}
+
+TEST(StepsThroughCompositor, LetGoOfAHeldModifierWithoutPressingItAgain) {
+  // Alt (64) held: let go, and not pressed again after the markup.
+  const auto alt = StepsThroughCompositor(kAltHeldMarkup, {64});
+  EXPECT_EQ(Keycodes(alt, Kind::kPress), (std::vector<int>{50, 15, 27}));
+  EXPECT_EQ(Keycodes(alt, Kind::kRelease), (std::vector<int>{64, 15, 50, 27}));
+  EXPECT_EQ(alt.size(), kAltHeldMarkup.size() - 1);
+  // Shift (50) held too: the markup's own Shift press for the caret stays.
+  const auto shift = StepsThroughCompositor(kAltHeldMarkup, {50, 64});
+  EXPECT_EQ(Keycodes(shift, Kind::kPress), (std::vector<int>{50, 15, 27}));
+  // Nothing held: every step goes.
+  EXPECT_EQ(StepsThroughCompositor(kAltHeldMarkup, {}).size(), kAltHeldMarkup.size());
+}
+
 TEST(TypedKeysReturn, AMarkupIsOverdueOnlyWhileItsOwnReleasesHaveNotAllComeBack) {
   const Clock::time_point t0{};
   const auto late = t0 + TypedKeysReturn::kDeadline;
