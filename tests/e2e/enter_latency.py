@@ -13,9 +13,6 @@ after the hook has typed, so the span is negative with the tool.
 """
 
 import argparse
-import os
-import re
-import statistics
 import sys
 
 sys.dont_write_bytecode = True
@@ -23,33 +20,10 @@ sys.dont_write_bytecode = True
 import wine_harness  # noqa: E402
 from velmora_driver import Velmora, bring_game_to_front  # noqa: E402
 from waiting import wait_until  # noqa: E402
+from enter_spans import KEYSYMS, MARKUP, span_after, spread, times  # noqa: E402
 
 GAME_TITLE = "Starbound - latency"
-MARKUP = re.compile(r"\^([a-z]+);")
-KEYSYMS = {"^": "asciicircum", ";": "semicolon"}
 
-
-def times(path):
-    try:
-        with open(path) as f:
-            return [(int(t), what) for t, what in (line.split() for line in f if line.strip())]
-    except FileNotFoundError:
-        return []
-
-
-def span_after(noted, start):
-    """Milliseconds from the first Enter release among noted[start:] to the
-    first ';' there (the markup's last character); negative when the markup
-    came in before the game saw the release (on Windows the tool types from
-    the low-level hook, before the release is passed on). None until both
-    are noted."""
-    release = next((t for t, what in noted[start:] if what == "release-enter"), None)
-    last = next((t for t, what in noted[start:] if what == str(ord(";"))), None)
-    return None if release is None or last is None else (last - release) / 1000.0
-
-
-def spread(values):
-    return "%.1f (%.1f-%.1f)" % (statistics.median(values), min(values), max(values))
 
 
 def main(argv):

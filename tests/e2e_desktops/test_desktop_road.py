@@ -11,17 +11,9 @@ import pytest
 
 from desktop_sessions import DESKTOPS, start_session
 from road_scenarios import MARKUP, test_road_scenario  # noqa: F401
+from wayland_session import keycode_of
 from x11_session import Game, Velmora, enter_until_markup, shown, wait_until
 
-
-def keycode_of(keymap, keysym):
-    """The keycode whose first group gives `keysym` unshifted or with Shift,
-    in a map as xkbcomp prints it."""
-    for name, body in re.findall(r"key\s+<(\w+)>\s*\{(.*?)\};", keymap, re.S):
-        symbols = re.search(r"(?:^|=)\s*\[([^\]]*)\]", body.strip())
-        if symbols and keysym in [s.strip() for s in symbols.group(1).split(",")[:2]]:
-            return int(re.search(r"<%s>\s*=\s*(\d+);" % name, keymap).group(1))
-    raise AssertionError("no key gives %s" % keysym)
 
 
 class FrenchPlayer:

@@ -13,7 +13,7 @@ import signal
 import pytest
 
 from road_scenarios import MARKUP
-from wayland_session import WaylandSession
+from wayland_session import WaylandSession, keycode_of
 from x11_session import Game, Velmora, enter_until_markup, shown, wait_until
 
 SENTINEL = "#"
@@ -25,16 +25,6 @@ LAYOUTS = [
     pytest.param("de", "yz", id="german"),
 ]
 
-
-def keycode_of(keymap, keysym):
-    """The keycode whose first group gives `keysym` unshifted or with Shift,
-    in a map as xkbcomp prints it."""
-    for name, body in re.findall(r"key\s+<(\w+)>\s*\{(.*?)\};", keymap, re.S):
-        # The first group's symbols: "[ a, A ]" alone, or "symbols[Group1]= [ a, A ]".
-        symbols = re.search(r"(?:^|=)\s*\[([^\]]*)\]", body.strip())
-        if symbols and keysym in [s.strip() for s in symbols.group(1).split(",")[:2]]:
-            return int(re.search(r"<%s>\s*=\s*(\d+);" % name, keymap).group(1))
-    raise AssertionError("no key gives %s" % keysym)
 
 
 class PlayerAndGame:

@@ -88,6 +88,18 @@ COMPOSITOR_USER = 65534
 X11_CLIENTS = {STANDIN_GAME: {"QT_QPA_PLATFORM": "xcb"}}
 
 
+
+def keycode_of(keymap, keysym):
+    """The keycode whose first group gives `keysym` unshifted or with Shift,
+    in a map as xkbcomp prints it."""
+    for name, body in re.findall(r"key\s+<(\w+)>\s*\{(.*?)\};", keymap, re.S):
+        # The first group's symbols: "[ a, A ]" alone, or "symbols[Group1]= [ a, A ]".
+        symbols = re.search(r"(?:^|=)\s*\[([^\]]*)\]", body.strip())
+        if symbols and keysym in [s.strip() for s in symbols.group(1).split(",")[:2]]:
+            return int(re.search(r"<%s>\s*=\s*(\d+);" % name, keymap).group(1))
+    raise AssertionError("no key gives %s" % keysym)
+
+
 class Compositor:
     """A headless sway with XWayland, run as an unprivileged user; stands in
     for x11_session's VirtualDisplay (new_display_var, is_alive, stop)."""

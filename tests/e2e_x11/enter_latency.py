@@ -18,40 +18,17 @@ keycode it gives back at once).
 
 import argparse
 import os
-import re
-import statistics
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from x11_session import Game, Session, Velmora, enter_until_markup, wait_until  # noqa: E402
+from enter_spans import KEYSYMS, MARKUP, span_after, spread, times  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e_ime"))
 
-MARKUP = re.compile(r"\^([a-z]+);")
-KEYSYMS = {"^": "asciicircum", ";": "semicolon"}
 
-
-def times(path):
-    """(microseconds, what) for each line the game noted."""
-    with open(path) as f:
-        return [(int(t), what) for t, what in (line.split() for line in f if line.strip())]
-
-
-def span_after(noted, start):
-    """Milliseconds from the first Enter release among noted[start:] to the
-    first ';' there (the markup's last character); negative when the markup
-    came in before the game saw the release (on Windows the tool types from
-    the low-level hook, before the release is passed on). None until both
-    are noted."""
-    release = next((t for t, what in noted[start:] if what == "release-enter"), None)
-    last = next((t for t, what in noted[start:] if what == str(ord(";"))), None)
-    return None if release is None or last is None else (last - release) / 1000.0
-
-
-def spread(values):
-    return "%.1f (%.1f-%.1f)" % (statistics.median(values), min(values), max(values))
 
 
 def measure(layout, rounds):
