@@ -15,10 +15,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_ime"))
 
 from desktop_sessions import DESKTOPS, start_session  # noqa: E402
-from ime_session import InputMethod, SdlGame  # noqa: E402
+from ime_session import InputMethod  # noqa: E402
 from road_scenarios import MARKUP  # noqa: E402
-from test_chinese_chat import WORD, enter_until_markup, type_word, warm_up  # noqa: E402
-from x11_session import Velmora  # noqa: E402
+from test_chinese_chat import WORD, chatting_in_chinese, type_word  # noqa: E402
 
 ROUNDS = 4
 
@@ -42,13 +41,7 @@ def chat(request, desktop):
 
 
 def test_markups_whole_and_the_players_chinese_untouched(chat):
-    Velmora(chat)
-    game = SdlGame(chat)
-    game.bring_to_front()
-    chat.set_mode("direct")
-    enter_until_markup(chat, game)
-    chat.set_mode("chinese")
-    warm_up(chat, game, "chinese")
+    _, game = chatting_in_chinese(chat)
 
     start = len(game.received())
     word = WORD["chinese"]

@@ -75,6 +75,19 @@ def warm_up(session, game, mode):
                % (WORD[mode], shown(game.received())))
 
 
+def chatting_in_chinese(session):
+    """Velmora and the SDL game in front, the tool typing into it (proven in
+    direct mode), then the input method in Chinese mode, warmed up."""
+    velmora = Velmora(session)
+    game = SdlGame(session)
+    game.bring_to_front()
+    session.set_mode("direct")
+    enter_until_markup(session, game)
+    session.set_mode("chinese")
+    warm_up(session, game, "chinese")
+    return velmora, game
+
+
 # (the player's mode, the game's frame in ms, whether the game stops reading
 # while the rounds are typed, the colour ticked or None for all)
 CASES = [
@@ -165,13 +178,7 @@ PLAYERS_SWITCH_KEYS = """[Hotkey/TriggerKeys]
 def test_fcitx5_is_switched_off_and_on_by_the_players_own_keys():
     session = ImeSession("fcitx5", fcitx5_config=PLAYERS_SWITCH_KEYS)
     try:
-        velmora = Velmora(session)
-        game = SdlGame(session)
-        game.bring_to_front()
-        session.set_mode("direct")
-        enter_until_markup(session, game)
-        session.set_mode("chinese")
-        warm_up(session, game, "chinese")
+        velmora, game = chatting_in_chinese(session)
         start = len(game.received())
         chat = ""
         for round in range(3):
@@ -205,13 +212,7 @@ NO_SINGLE_SWITCH_KEY = """[Hotkey/TriggerKeys]
 def test_with_no_single_key_to_switch_fcitx5_the_markup_goes_in_as_pinyin():
     session = ImeSession("fcitx5", fcitx5_config=NO_SINGLE_SWITCH_KEY)
     try:
-        Velmora(session)
-        game = SdlGame(session)
-        game.bring_to_front()
-        session.set_mode("direct")
-        enter_until_markup(session, game)
-        session.set_mode("chinese")
-        warm_up(session, game, "chinese")
+        _, game = chatting_in_chinese(session)
         start = len(game.received())
         type_word(session)
         session.key("Return")
