@@ -27,7 +27,7 @@ ROUNDS = 4
 # harness's IBus set-up does not hold there yet.
 @pytest.fixture(params=["fcitx5"])
 def chat(request, desktop):
-    if not DESKTOPS[desktop].libei:
+    if not DESKTOPS[desktop].through_compositor:
         pytest.skip("%s's XWayland takes XTEST input itself: e2e_ime covers that road" % desktop)
     session = start_session(desktop)
     try:

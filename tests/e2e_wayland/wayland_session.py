@@ -104,7 +104,8 @@ class Compositor:
     """A headless sway with XWayland, run as an unprivileged user; stands in
     for x11_session's VirtualDisplay (new_display_var, is_alive, stop)."""
 
-    def __init__(self, folder, xwayland=True, output="1280x800"):
+    def __init__(self, folder, xwayland=True, output="1280x800", xwayland_program=None,
+                 hold_xwayland=False):
         self.folder = folder
         # What the compositor's user reads and writes lies in a short folder
         # of its own under /tmp, never in the checkout: the checkout's
@@ -121,10 +122,13 @@ class Compositor:
             if xwayland:
                 f.write("xwayland enable\n")
                 # The first X connection starts XWayland; it lets root's
-                # clients in, then says which display it is.
-                f.write("exec sh -c 'xhost +si:localuser:root >/dev/null && "
+                # clients in, then says which display it is. Held, it waits
+                # for release_xwayland().
+                self._go = os.path.join(self.own, "start-xwayland")
+                wait = "while [ ! -e %s ]; do sleep 0.05; done; " % self._go if hold_xwayland else ""
+                f.write("exec sh -c '%sxhost +si:localuser:root >/dev/null && "
                         "echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'\n"
-                        % ((self.display_file,) * 3))
+                        % ((wait,) + (self.display_file,) * 3))
             else:
                 f.write("xwayland disable\n")
         os.chmod(config, 0o644)
@@ -135,6 +139,8 @@ class Compositor:
             "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
             "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
         }
+        if xwayland_program:
+            env["WLR_XWAYLAND"] = xwayland_program  # else the machine's Xwayland
         self.process = subprocess.Popen(
             ["setpriv", "--reuid=%d" % COMPOSITOR_USER, "--regid=%d" % COMPOSITOR_USER,
              "--clear-groups", "sway", "-c", config],
@@ -146,13 +152,18 @@ class Compositor:
         if not self.is_alive():
             raise RuntimeError("sway ended at start: %s" % self.log_text())
         self.new_display_var = None
-        if xwayland:
-            wait_until(lambda: not self.is_alive() or os.path.exists(self.display_file), 30,
-                       "XWayland to start")
-            if not self.is_alive():
-                raise RuntimeError("sway ended: %s" % self.log_text())
-            with open(self.display_file) as f:
-                self.new_display_var = f.read().strip()
+        if xwayland and not hold_xwayland:
+            self.release_xwayland()
+
+    def release_xwayland(self):
+        """Lets XWayland start (if held) and waits until it has."""
+        open(self._go, "w").close()
+        wait_until(lambda: not self.is_alive() or os.path.exists(self.display_file), 30,
+                   "XWayland to start")
+        if not self.is_alive():
+            raise RuntimeError("sway ended: %s" % self.log_text())
+        with open(self.display_file) as f:
+            self.new_display_var = f.read().strip()
 
     def _own_folder(self, name):
         path = os.path.join(self.own, name)
