@@ -27,7 +27,6 @@ import os
 import random
 import statistics
 import string
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
