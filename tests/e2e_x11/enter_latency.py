@@ -27,10 +27,10 @@ adds up to a frame to both sides alike. Figures from a loaded machine
 include the wait for a processor at each hop (server, tool, input method,
 game).
 
-Earlier versions typed the "without" keys with xdotool, whose keys trail
-each other by some nine round trips to the server each (it reads the
-keyboard's state and map before every key): that baseline was slower than
-the tool, which sends a markup in one write.
+The "without" keys are not typed with xdotool: its keys trail each other
+by some nine round trips to the server each (it reads the keyboard's state
+and map before every key), a baseline slower than the tool, which sends a
+markup in one write.
 
     enter_latency.py [--rounds 7] [--layouts us,fr,fcitx5]
 """
