@@ -8,7 +8,8 @@
 # in front, another window in front) and Pss beside the captions floor
 # window of bench/captions_floor. On both, the time from an Enter's release
 # to the markup's last character in the game, beside the same characters
-# typed with no tool (Linux: US and French layouts).
+# sent right behind the release with no tool (US and French layouts, and
+# fcitx5 on in Chinese mode).
 #   --linux-only  only the Linux program's figures
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -320,8 +320,12 @@ class WineSession:
     """A virtual X display and a fresh Wine prefix with its own persistent
     wineserver, and the means to run and drive Windows programs in them."""
 
-    def __init__(self, programs=None, dpi=DEFAULT_DPI, cache_dir=None, keep_logs_in=None):
+    def __init__(self, programs=None, dpi=DEFAULT_DPI, cache_dir=None, keep_logs_in=None,
+                 layout=None):
         self.programs = programs or built_programs()
+        # Wine reads the X keyboard's layout as each of its programs starts:
+        # one other than Xvfb's US layout is set before any of them does.
+        self.layout = layout
         self.cache_dir = cache_dir or os.environ.get("VELMORA_E2E_CACHE") or os.path.join(
             REPO_ROOT, "build", "e2e-cache")
         self.keep_logs_in = keep_logs_in
@@ -358,6 +362,9 @@ class WineSession:
                                  manage_global_env=False)
             self._xvfb.start()
             self.display = self._xvfb.new_display_var
+            if self.layout is not None:
+                subprocess.run(["setxkbmap", self.layout], env=dict(os.environ, DISPLAY=self.display),
+                               stdin=subprocess.DEVNULL, check=True, timeout=30)
             template = PrefixTemplate(self.cache_dir).ensure(self.display)
             PrefixTemplate.copy(template, self.prefix)
             self.env = _base_env(self.display, self.prefix)

@@ -183,7 +183,8 @@ class RawKeyCounter:
 
 class SdlGame(x11_session.Game):
     """The SDL2 stand-in titled as asked; what it received is read from its
-    log. With pause(), it stops reading its events until resume()."""
+    log. It reads its events once a frame of `frame_ms`, or with 0 each as
+    it arrives. With pause(), it stops reading its events until resume()."""
 
     def __init__(self, session, title="Starbound", frame_ms=16):
         self.session = session

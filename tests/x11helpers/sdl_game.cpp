@@ -7,11 +7,17 @@
 //   sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH]
 //
 // Like a game, it reads its events once a frame: --frame-ms sets the frame
-// (16 ms by default). While PATH exists it reads none at all, as a game
-// busy loading does: what arrives meanwhile waits in its queue. With
-// VELMORA_GAME_TIMES set, each character of text input and each release of
-// Enter also add a line to that file: the steady clock's microseconds and
-// what came ("release-enter", or the character's code).
+// (16 ms by default). With --frame-ms 0 it reads each event as it arrives
+// instead: it waits on its X connection, and SDL hands out the input
+// method's text as it reads the key that brought it (what the input method
+// sends on its own, with no key, waits at most a millisecond). While PATH
+// exists it reads none at all, as a game busy loading does: what arrives
+// meanwhile waits in its queue. With VELMORA_GAME_TIMES set, each character
+// of text input and each release of Enter also add a line to that file: the
+// steady clock's microseconds when SDL made the event, as it read what the
+// X server or the input method sent (an event watch), and what came
+// ("release-enter", or the character's code). Read once a frame, whatever
+// came during a frame is made, and noted, when the frame reads it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/stat.h>
@@ -35,6 +41,21 @@ void NoteTime(FILE* times, const std::string& what) {
   const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   std::fprintf(times, "%lld %s\n", static_cast<long long>(now.count()), what.c_str());
+}
+
+// Notes the characters of text input and the releases of Enter as SDL
+// makes them, before they wait in its queue.
+int NoteEvent(void* times, SDL_Event* event) {
+  auto* file = static_cast<FILE*>(times);
+  if (event->type == SDL_TEXTINPUT) {
+    for (const char* c = event->text.text; *c != '\0'; ++c) {
+      NoteTime(file, std::to_string(static_cast<unsigned char>(*c)));
+    }
+  }
+  if (event->type == SDL_KEYUP && event->key.keysym.sym == SDLK_RETURN) {
+    NoteTime(file, "release-enter");
+  }
+  return 1;
 }
 
 }  // namespace
@@ -67,22 +88,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   SDL_StartTextInput();
+  if (times != nullptr) SDL_AddEventWatch(NoteEvent, times);
 
   bool announced = false;
   for (bool running = true; running;) {
     if (!Exists(pause_file)) {
       SDL_Event event;
+      // Read as they come: a millisecond's wait for the first, then all
+      // that are in.
+      if (frame_ms == 0) SDL_WaitEventTimeout(nullptr, 1);
       while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) running = false;
-        if (event.type == SDL_TEXTINPUT) {
-          std::fputs(event.text.text, out);
-          for (const char* c = event.text.text; *c != '\0'; ++c) {
-            NoteTime(times, std::to_string(static_cast<unsigned char>(*c)));
-          }
-        }
-        if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_RETURN) {
-          NoteTime(times, "release-enter");
-        }
+        if (event.type == SDL_TEXTINPUT) std::fputs(event.text.text, out);
         if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
                                           event.key.keysym.sym == SDLK_KP_ENTER)) {
           std::fputs("\n", out);
@@ -98,7 +115,11 @@ int main(int argc, char** argv) {
         announced = true;
       }
     }
-    SDL_Delay(static_cast<Uint32>(frame_ms));
+    if (frame_ms > 0) {
+      SDL_Delay(static_cast<Uint32>(frame_ms));
+    } else if (Exists(pause_file)) {
+      SDL_Delay(16);
+    }
   }
   SDL_DestroyWindow(window);
   SDL_Quit();
