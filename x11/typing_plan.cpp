@@ -220,8 +220,10 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       shift_keys.empty() ? std::nullopt : std::optional<int>(shift_keys.front());
 
   // Spare keycodes from the top down, where layouts leave the most room.
+  // Keycode 8 is never one: it is evdev's code 0, no key at all, and a
+  // compositor that reads XWayland's XTEST keys through libei drops it.
   std::vector<int> spares;
-  for (int keycode = map.max_keycode(); keycode >= std::max(map.min_keycode, 8); --keycode) {
+  for (int keycode = map.max_keycode(); keycode >= std::max(map.min_keycode, 9); --keycode) {
     if (IsSpare(map, state, keycode)) spares.push_back(keycode);
   }
 

@@ -273,8 +273,13 @@ TEST(TypingPlan, TypesNothingRatherThanPartOfTheText) {
   for (int keycode = 8; keycode <= no_spares.max_keycode(); ++keycode) {
     if (no_spares.At(keycode).Empty()) Put(no_spares, keycode, {0x20ac});
   }
+  // Keycode 8 is evdev's "no key": typed through a compositor it is lost.
+  KeyboardMap only_keycode_8 = no_spares;
+  only_keycode_8.keys[0] = Key{};
+  ASSERT_TRUE(only_keycode_8.At(8).Empty());
   const Case cases[] = {
       {"no spare keycode for the caret", no_spares, u"^red;"},
+      {"keycode 8 the only one empty", only_keycode_8, u"^red;"},
       // Return would be taken for the user's Enter and type the markup again.
       {"a line break", UsMap(), u"red\r"},
       {"a line feed", UsMap(), u"red\n"},
