@@ -49,6 +49,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
 from wayland_session import SeatKeyboard, XwaylandSession  # noqa: E402
 from x11_session import BUILD, shown, wait_until  # noqa: E402
 from waiting import wait_until_or_none  # noqa: E402
+from display_names import paired_start, set_session_names  # noqa: E402
 
 FAKE_INPUT_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "fake_input_keyboard")
 ROOT_SCRIPT = os.path.join(HERE, "current_desktops_root.sh")
@@ -88,7 +89,8 @@ class KWin:
     VirtualDisplay (new_display_var, is_alive, stop) and adds
     wayland_display, xwayland() and describe()."""
 
-    def __init__(self, folder, version, layout, variant="", output=(1280, 800)):
+    def __init__(self, folder, version, layout, variant="", output=(1280, 800),
+                 socket="wayland-0"):
         self.version = version
         self.folder = folder
         self.root = current_desktops_root() if VERSIONS[version] else ""
@@ -97,12 +99,12 @@ class KWin:
         self.own = tempfile.mkdtemp(prefix="velmora-kwin-", dir="/tmp")
         self.process = None
         try:
-            self._start(layout, variant, output)
+            self._start(layout, variant, output, socket)
         except BaseException:
             self.stop()
             raise
 
-    def _start(self, layout, variant, output):
+    def _start(self, layout, variant, output, socket):
         home = os.path.join(self.own, "home")
         runtime = os.path.join(self.own, "run")
         os.makedirs(os.path.join(home, ".config"))
@@ -122,7 +124,7 @@ class KWin:
                            'echo "$DISPLAY" > %s.tmp && mv %s.tmp %s\n'
                     % ((display_file,) * 3))
         os.chmod(ready, 0o755)
-        self.wayland_display = os.path.join(runtime, "wayland-0")
+        self.wayland_display = os.path.join(runtime, socket)
         env = {
             "PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8", "LIBGL_ALWAYS_SOFTWARE": "1",
@@ -207,9 +209,11 @@ class KWinSession(XwaylandSession):
         self.version = version
         self._layout = (layout, variant)
         super().__init__(layout, variant)
+        set_session_names(self.env, self.display.wayland_display)
 
     def _start_display(self, args):
-        return KWin(self._folder("compositor"), self.version, *self._layout)
+        return paired_start(lambda socket: KWin(self._folder("compositor"), self.version,
+                                                *self._layout, socket=socket))
 
     def _start_keyboard(self, layout, variant):
         return SeatKeyboard(FAKE_INPUT_KEYBOARD, self.display.wayland_display, layout, variant,

@@ -1,9 +1,10 @@
 #!/bin/sh
-# mutter_launch.sh FOLDER ROOT: a headless GNOME compositor (mutter) with
-# Xwayland, started in a mount namespace of its own (run it under
+# mutter_launch.sh FOLDER ROOT SOCKET: a headless GNOME compositor (mutter)
+# with Xwayland, started in a mount namespace of its own (run it under
 # `unshare -m --propagation private`). ROOT is / for the machine's own
 # mutter, or a Debian root (tests/e2e_desktops/current_desktops_root.sh)
-# that mutter, Xwayland, D-Bus and the portal then come from.
+# that mutter, Xwayland, D-Bus and the portal then come from. SOCKET is the
+# name of mutter's Wayland socket (wayland-N) in FOLDER/run.
 #
 # FOLDER, under /tmp (shared with the root), holds what the session's
 # programs meet at: run/ (XDG_RUNTIME_DIR: the Wayland socket, Xwayland's
@@ -23,6 +24,7 @@
 set -eu
 folder=$1
 root=$2
+socket=$3
 
 if [ "$root" != / ]; then
   mount -t proc proc "$root/proc"
@@ -74,4 +76,5 @@ exec chroot "$root" env -i \
   DBUS_SYSTEM_BUS_ADDRESS="unix:path=$folder/system_bus" \
   dbus-run-session -- sh -c "echo \"\$DBUS_SESSION_BUS_ADDRESS\" > $folder/session_bus.tmp && \
     mv $folder/session_bus.tmp $folder/session_bus && \
-    exec mutter --headless --wayland --virtual-monitor 1280x800 -- $folder/session-started"
+    exec mutter --headless --wayland --wayland-display $socket --virtual-monitor 1280x800 \
+      -- $folder/session-started"

@@ -32,9 +32,10 @@ MutterSession(version, layout="us", variant="", consent=None):
                     "allow": the session answers as a player allowing it
                     the question velmora's first start raises (start()
                     returns once it is answered). Mutter 43 asks none.
-  env               DISPLAY, XAUTHORITY (Xwayland's), WAYLAND_DISPLAY (an
-                    absolute path), XDG_RUNTIME_DIR (the compositor's, as in
-                    a desktop session), DBUS_SESSION_BUS_ADDRESS (the
+  env               DISPLAY, XAUTHORITY (Xwayland's), WAYLAND_DISPLAY
+                    (wayland-N for Xwayland's :N, display_names.py),
+                    XDG_RUNTIME_DIR (the compositor's, as in a desktop
+                    session), DBUS_SESSION_BUS_ADDRESS (the
                     session's bus), XDG_SESSION_TYPE=wayland,
                     XDG_CURRENT_DESKTOP=GNOME, no QT_QPA_PLATFORM.
   start, seat_keyboard_id, xtest_keyboard_id, device_id, device_keymap,
@@ -85,6 +86,7 @@ import x11_session  # noqa: E402
 from wayland_session import RawEventWatch, XwaylandSession  # noqa: E402
 from waiting import WaitTimeout, wait_until_or_none  # noqa: E402
 from x11_session import VELMORA, wait_until  # noqa: E402
+from display_names import paired_start, set_session_names  # noqa: E402
 
 LAUNCH = os.path.join(HERE, "mutter_launch.sh")
 LOCALE1 = os.path.join(HERE, "locale1_standin.py")
@@ -221,7 +223,7 @@ class MutterDesktop:
     """A headless mutter with Xwayland and the buses it talks on; stands in
     for x11_session's VirtualDisplay (new_display_var, is_alive, stop)."""
 
-    def __init__(self, folder, version, layout, variant):
+    def __init__(self, folder, version, layout, variant, socket="wayland-0"):
         self.folder = folder
         self.version = version
         started = time.monotonic()
@@ -240,7 +242,7 @@ class MutterDesktop:
         self.bus = None
         self.portal = None
         try:
-            self._start(layout, variant)
+            self._start(layout, variant, socket)
         except BaseException:
             self.stop()
             raise
@@ -257,7 +259,7 @@ class MutterDesktop:
     def _path(self, name):
         return os.path.join(self.own, name)
 
-    def _start(self, layout, variant):
+    def _start(self, layout, variant, socket):
         # The system bus mutter reads its layout from, with locale1 on it.
         system_bus = "unix:path=" + self._path("system_bus")
         self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -269,7 +271,7 @@ class MutterDesktop:
         if locale1.stdout.readline().strip() != b"ready":
             raise RuntimeError("the locale1 stand-in did not start: %s" % self.log_text())
         self.compositor = self._spawn(["unshare", "-m", "--propagation", "private",
-                                       "sh", LAUNCH, self.own, self.root])
+                                       "sh", LAUNCH, self.own, self.root, socket])
         wait_until(lambda: not self.is_alive() or os.path.exists(self._path("session_bus")), 30,
                    "the session bus")
         self._check_alive("at start")
@@ -284,7 +286,7 @@ class MutterDesktop:
         # types nothing.
         self.keyboard = MutterKeyboard(self.bus)
         self.keyboard.key("Shift_L")
-        self.wayland_display = os.path.join(self.runtime, "wayland-0")
+        self.wayland_display = os.path.join(self.runtime, socket)
         wait_until(self._seat_has_keyboard, 30, "a keyboard on mutter's Wayland seat")
         open(self._path("xwayland-go"), "w").close()
         wait_until(lambda: not self.is_alive() or os.path.exists(self._path("display")), 60,
@@ -572,9 +574,11 @@ class MutterSession(XwaylandSession):
             "DBUS_SESSION_BUS_ADDRESS": desktop.session_bus,
             "XDG_CURRENT_DESKTOP": "GNOME",
         })
+        set_session_names(self.env, desktop.wayland_display)
 
     def _start_display(self, args):
-        return MutterDesktop(self._folder("compositor"), self.version, *self._layout)
+        return paired_start(lambda socket: MutterDesktop(self._folder("compositor"), self.version,
+                                                         *self._layout, socket=socket))
 
     def _start_keyboard(self, layout, variant):
         # Made with the compositor, before Xwayland (mutter holds the layout).

@@ -1,12 +1,14 @@
-"""Chinese players' chat in the desktops whose XWayland hands XTEST input to
-the compositor (libei): fcitx5 with Pinyin in Chinese mode, the SDL2 game stand-in taking its chat through them, keys from
-the compositor's seat keyboard. Velmora's keys around the markup (the input
-method off and on again) travel through the compositor like the markup's;
-each Enter must give its markup whole and the player's words must stay as
-the input method makes them."""
+"""Chinese players' chat in each desktop: fcitx5 with Pinyin and IBus with
+libpinyin in Chinese mode, started with the session's environment as the
+desktop starts them, the SDL2 game stand-in taking its chat through them,
+keys from the compositor's seat keyboard. Where XWayland hands XTEST input
+to the compositor (libei), Velmora's keys around the markup (fcitx5 off and
+on again) travel through the compositor like the markup's; where it takes
+them itself, they meet the seat keyboard's keys in XWayland. Each Enter
+must give its markup whole and the player's words must stay as the input
+method makes them."""
 
 import os
-import re
 import sys
 
 import pytest
@@ -14,7 +16,7 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_ime"))
 
-from desktop_sessions import DESKTOPS, start_session  # noqa: E402
+from desktop_sessions import start_session  # noqa: E402
 from ime_session import InputMethod  # noqa: E402
 from road_scenarios import MARKUP  # noqa: E402
 from test_chinese_chat import WORD, chatting_in_chinese, type_word  # noqa: E402
@@ -22,13 +24,8 @@ from test_chinese_chat import WORD, chatting_in_chinese, type_word  # noqa: E402
 ROUNDS = 4
 
 
-# IBus is left out: in these sessions the game got none of the player's
-# Pinyin through it, on KWin 5.27's ordinary road as on 6.7's, so the
-# harness's IBus set-up does not hold there yet.
-@pytest.fixture(params=["fcitx5"])
+@pytest.fixture(params=["fcitx5", "ibus"])
 def chat(request, desktop):
-    if not DESKTOPS[desktop].through_compositor:
-        pytest.skip("%s's XWayland takes XTEST input itself: e2e_ime covers that road" % desktop)
     session = start_session(desktop)
     try:
         session.input_method = InputMethod(request.param, session.env, session._folder("ime"))
