@@ -6,8 +6,7 @@ one more entry; every test of the suite then runs in it too.
                                   X clients on its XWayland, keys from the
                                   compositor's seat keyboard, focus(window))
     DESKTOPS[name].libei          whether its XWayland is built with libei
-    DESKTOPS[name].through_compositor  whether velmora's keys go through the
-                                  compositor (libei and an EIS to reach)
+    DESKTOPS[name].chat_tested    whether the input-method test runs there
     DESKTOPS[name].packages       what it runs, for the run's summary: a
                                   function that names the packages, or None
 
@@ -30,32 +29,35 @@ from mutter_session import MutterSession  # noqa: E402
 import sway_session  # noqa: E402
 from sway_session import CurrentSwaySession  # noqa: E402
 
-Desktop = collections.namedtuple("Desktop", "start libei through_compositor packages",
+Desktop = collections.namedtuple("Desktop", "start libei chat_tested packages",
                                  defaults=(None,))
 
 DESKTOPS = {
     # Debian 12's KDE Plasma: KWin 5.27, XWayland 22.1.
     "kwin5": Desktop(lambda layout: KWinSession("kwin5", layout), libei=False,
-                     through_compositor=False,
+                     chat_tested=True,
                      packages=lambda: kwin_session.packages("kwin5")),
     # Today's KDE Plasma: KWin 6.7 hands its XWayland 24.1 an EIS socket.
     "kwin6": Desktop(lambda layout: KWinSession("kwin6", layout), libei=True,
-                     through_compositor=True,
+                     chat_tested=True,
                      packages=lambda: kwin_session.packages("kwin6")),
     # Debian 12's GNOME: mutter 43, XWayland 22.1.
     "mutter43": Desktop(lambda layout: MutterSession("43", layout), libei=False,
-                        through_compositor=False,
+                        chat_tested=True,
                         packages=lambda: mutter_session.packages("43")),
     # Today's GNOME: mutter 50 starts its XWayland 24.1 with -enable-ei-portal;
     # the player allows GNOME's question as velmora starts.
     "mutter50": Desktop(lambda layout: MutterSession("50", layout, consent="allow"),
-                        libei=True, through_compositor=True,
+                        libei=True, chat_tested=True,
                         packages=lambda: mutter_session.packages("50")),
     # Today's wlroots desktop: sway starts an XWayland 24.1 built with libei
     # and gives it no EIS, so XWayland takes XTEST input itself again from
-    # the first XTEST input of any X client (velmora's, as it starts).
+    # the first XTEST input of any X client (velmora's, as it starts). The
+    # SDL2 game stand-in's window is mapped there but never becomes a view
+    # sway brings to the front, so the input-method test leaves it out; the
+    # ordinary road with fcitx5 and IBus is e2e_ime's.
     "sway": Desktop(lambda layout: CurrentSwaySession(layout), libei=True,
-                    through_compositor=False, packages=sway_session.packages),
+                    chat_tested=False, packages=sway_session.packages),
 }
 
 # (desktop, layout, seconds) of every session started, for the run's summary.

@@ -16,7 +16,7 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_ime"))
 
-from desktop_sessions import start_session  # noqa: E402
+from desktop_sessions import DESKTOPS, start_session  # noqa: E402
 from ime_session import InputMethod  # noqa: E402
 from road_scenarios import MARKUP  # noqa: E402
 from test_chinese_chat import WORD, chatting_in_chinese, type_word  # noqa: E402
@@ -26,6 +26,8 @@ ROUNDS = 4
 
 @pytest.fixture(params=["fcitx5", "ibus"])
 def chat(request, desktop):
+    if not DESKTOPS[desktop].chat_tested:
+        pytest.skip("the SDL2 game stand-in is not brought to the front in %s" % desktop)
     session = start_session(desktop)
     try:
         session.input_method = InputMethod(request.param, session.env, session._folder("ime"))
