@@ -435,6 +435,8 @@ class Consent:
         allow()           answers the open question as a player allowing it
         deny()            answers it as a player refusing it
         answers()         the answers given so far (ALLOWED, CANCELLED, ...)
+        asked(), open()   the questions so far ([(token, answer)]), and the
+                          tokens of those not answered yet
     """
 
     def __init__(self, session):
@@ -537,6 +539,12 @@ class Consent:
 
     def answers(self):
         return [answer for _, answer in self.questions.asked() if answer is not None]
+
+    def asked(self):
+        return self.questions.asked()
+
+    def open(self):
+        return self.questions.open()
 
 
 class SeatMarkedRawEventWatch(RawEventWatch):

@@ -1,0 +1,27 @@
+"""KDE Plasma's question before XTEST input reaches today's desktop (KWin
+6.7 with its prompt on, Xwayland with libei): velmora's first XTEST input
+asks, KWin's "Remote Control" window comes up and takes the keyboard, and
+the player answers it as a player does, with the keyboard: Enter allows,
+Escape denies. Allowed, the markups arrive; refused, the player is told
+once, and nothing is typed elsewhere."""
+
+import pytest
+
+from consent_scenarios import allowed_the_markups_arrive, refused_the_player_is_told_once
+from kwin_session import KWinSession
+
+
+@pytest.fixture
+def session():
+    s = KWinSession("kwin6", prompt=True)
+    yield s
+    s.stop()
+
+
+def test_allowed_the_markups_arrive_and_the_player_is_asked_once(session):
+    consent = allowed_the_markups_arrive(session)
+    assert len(consent.asked()) == 1 and not consent.open(), consent.asked()
+
+
+def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):
+    refused_the_player_is_told_once(session)
