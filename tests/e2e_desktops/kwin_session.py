@@ -35,7 +35,6 @@ org_kde_kwin_fake_input, offered with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1),
 whose keycodes are looked up in the same layout.
 """
 
-import functools
 import os
 import re
 import shutil
@@ -54,9 +53,9 @@ from wayland_session import SeatKeyboard, XwaylandSession  # noqa: E402
 from x11_session import BUILD, VELMORA, shown, wait_until  # noqa: E402
 from waiting import WaitTimeout, wait_until_or_none  # noqa: E402
 from display_names import paired_start, set_session_names  # noqa: E402
+from desktops_root import current_desktops_root, installed  # noqa: E402
 
 FAKE_INPUT_KEYBOARD = os.path.join(BUILD, "tests", "waylandhelpers", "fake_input_keyboard")
-ROOT_SCRIPT = os.path.join(HERE, "current_desktops_root.sh")
 
 # Versions: whether KWin runs from the Debian testing root.
 VERSIONS = {"kwin5": False, "kwin6": True}
@@ -82,24 +81,10 @@ IN_ROOT = ('mount -t proc proc "$0/proc" && mount --rbind /dev "$0/dev" && '
            'exec chroot "$0" "$@"')
 
 
-@functools.lru_cache(maxsize=None)
-def current_desktops_root():
-    """The Debian testing root's folder; made on the first call ever (minutes
-    of downloads), at once after that."""
-    result = subprocess.run([ROOT_SCRIPT], capture_output=True, text=True, timeout=3600)
-    if result.returncode != 0:
-        raise RuntimeError("current_desktops_root.sh failed: %s" % shown(result.stderr, 3000))
-    return result.stdout.strip()
-
-
 def packages(version):
-    """What the session runs, as its dpkg says: KWin's and XWayland's packages
-    and versions."""
-    root = current_desktops_root() if VERSIONS[version] else ""
-    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
-                          "-f", "${Package} ${Version}, ", "kwin-wayland", "xwayland"],
-                         capture_output=True, text=True, timeout=30).stdout
-    return out.rstrip(", ")
+    """What the session runs: KWin's and XWayland's packages and versions."""
+    return installed(["kwin-wayland", "xwayland"],
+                     current_desktops_root() if VERSIONS[version] else "")
 
 
 class KWin:

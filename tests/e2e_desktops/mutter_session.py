@@ -65,7 +65,6 @@ desktop session (mutter_launch.sh says why).
 
 import ctypes
 import ctypes.util
-import functools
 import os
 import re
 import shutil
@@ -82,15 +81,14 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
 import dbus  # noqa: E402
 import psutil  # noqa: E402
 
-import x11_session  # noqa: E402
 from wayland_session import RawEventWatch, XwaylandSession  # noqa: E402
 from waiting import WaitTimeout, wait_until_or_none  # noqa: E402
 from x11_session import VELMORA, wait_until  # noqa: E402
 from display_names import paired_start, set_session_names  # noqa: E402
+from desktops_root import current_desktops_root, installed  # noqa: E402
 
 LAUNCH = os.path.join(HERE, "mutter_launch.sh")
 LOCALE1 = os.path.join(HERE, "locale1_standin.py")
-ROOT_SCRIPT = os.path.join(HERE, "current_desktops_root.sh")
 # Debian's python3, which has python3-dbus and python3-gi.
 DEBIAN_PYTHON = "/usr/bin/python3"
 
@@ -99,26 +97,12 @@ RD_PATH = "/org/gnome/Mutter/RemoteDesktop"
 RD_SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 
 
-@functools.lru_cache(maxsize=None)
-def desktops_root():
-    """The Debian testing root's folder; made on the first call ever (minutes
-    of downloads) and cached outside the checkout, at once after that."""
-    result = subprocess.run(["bash", ROOT_SCRIPT], capture_output=True, text=True, timeout=3600)
-    if result.returncode != 0:
-        raise RuntimeError("current_desktops_root.sh failed: %s"
-                           % x11_session.shown(result.stderr, 3000))
-    return result.stdout.strip()
-
-
 def packages(version):
-    """What a session of the version runs, as its dpkg says: mutter's,
-    Xwayland's and (in the root) GNOME's portal's packages and versions."""
-    root = desktops_root() if version == "50" else ""
-    names = ["mutter", "xwayland"] + (["xdg-desktop-portal-gnome"] if root else [])
-    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % root, "-W",
-                          "-f", "${Package} ${Version}, "] + names,
-                         capture_output=True, text=True, timeout=30).stdout
-    return out.rstrip(", ")
+    """What a session of the version runs: mutter's, Xwayland's and (in the
+    root) GNOME's portal's packages and versions."""
+    if version != "50":
+        return installed(["mutter", "xwayland"])
+    return installed(["mutter", "xwayland", "xdg-desktop-portal-gnome"], current_desktops_root())
 
 
 class _Keysyms:
@@ -227,7 +211,7 @@ class MutterDesktop:
         self.folder = folder
         self.version = version
         started = time.monotonic()
-        self.root = desktops_root() if version == "50" else "/"
+        self.root = current_desktops_root() if version == "50" else "/"
         # Sockets and what the root must see live in a short folder under
         # /tmp (shared with the root), never in the checkout.
         self.own = tempfile.mkdtemp(prefix="velmora-mutter-", dir="/tmp")

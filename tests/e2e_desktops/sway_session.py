@@ -17,7 +17,6 @@ loader and libraries, as sway's user; it reads the machine's XKB data.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -26,19 +25,14 @@ import psutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_wayland"))
 
-from kwin_session import current_desktops_root  # noqa: E402
+from desktops_root import current_desktops_root, installed  # noqa: E402
 from wayland_session import Compositor, SeatKeyboard, VIRTUAL_KEYBOARD, WaylandSession  # noqa: E402
 
 LIBRARIES = "usr/lib/x86_64-linux-gnu"
 
 
 def packages():
-    out = subprocess.run(["dpkg-query", "--admindir=%s/var/lib/dpkg" % current_desktops_root(),
-                          "-W", "-f", "${Package} ${Version}", "xwayland"],
-                         capture_output=True, text=True, timeout=30).stdout
-    sway = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "sway"],
-                          capture_output=True, text=True, timeout=30).stdout
-    return "%s, %s" % (sway, out)
+    return "%s, %s" % (installed(["sway"]), installed(["xwayland"], current_desktops_root()))
 
 
 class CurrentSwaySession(WaylandSession):
