@@ -2,12 +2,14 @@
 6.7 with its prompt on, Xwayland with libei): velmora's first XTEST input
 asks, KWin's "Remote Control" window comes up and takes the keyboard, and
 the player answers it as a player does, with the keyboard: Enter allows,
-Escape denies. Allowed, the markups arrive; refused, the player is told
-once, and nothing is typed elsewhere."""
+Escape denies. Allowed, the markups arrive; allowed late, the player is
+told and the markups come again; refused, the player is told once, and
+nothing is typed elsewhere."""
 
 import pytest
 
-from consent_scenarios import allowed_the_markups_arrive, refused_the_player_is_told_once
+from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
+                               refused_the_player_is_told_once)
 from kwin_session import KWinSession
 
 
@@ -20,6 +22,11 @@ def session():
 
 def test_allowed_the_markups_arrive_and_the_player_is_asked_once(session):
     consent = allowed_the_markups_arrive(session)
+    assert len(consent.asked()) == 1 and not consent.open(), consent.asked()
+
+
+def test_answered_late_the_player_is_told_and_the_markups_come_again(session):
+    consent = allowed_late_the_markups_come_again(session)
     assert len(consent.asked()) == 1 and not consent.open(), consent.asked()
 
 
