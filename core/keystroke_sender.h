@@ -17,6 +17,9 @@ class KeystrokeSender {
   // the player before a program may type, and has not been let); the
   // player is told (kKeysHeldBackText).
   virtual bool TakeHeldBack() { return false; }
+  // The player has closed the box that told of it: markups are typed again
+  // (the desktop asks the player again at the next one). Until then none is.
+  virtual void HeldBackTold() {}
 };
 
 // Told once when the desktop holds Velmora's keys back: GNOME and KDE
@@ -26,6 +29,6 @@ inline constexpr wchar_t kKeysHeldBackText[] =
     L"颜色代码没能送进游戏：桌面还没有允许 Velmora 模拟键盘输入。\n\n"
     L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“共享”。\n"
     L"KDE Plasma 会弹出“远程控制”窗口：点“允许”。\n\n"
-    L"如果刚才点了拒绝，请关掉 Velmora 再打开，桌面会重新询问。";
+    L"如果刚才点了拒绝：关掉这个提示，下次按回车时桌面会再问一次，这次请允许。";
 
 }  // namespace velmora

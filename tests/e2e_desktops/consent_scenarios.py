@@ -61,25 +61,27 @@ def boxes(session, velmora):
 
 
 def allowed_late_the_markups_come_again(session):
-    """velmora's first XTEST input asks, and the player turns to the game
-    without answering: the Enter's markup is held, and the player is told.
-    Allowed then, the held keys come through, and so does each Enter's
-    markup from then on. Returns the consent."""
-    game = Game(session, "Starbound")
-    consent = session.consent()
-    velmora = Velmora(session)
-    consent.wait_asked()
-    session.focus(game.window)
+    """velmora's first XTEST input asks and is refused by mistake; the
+    question of the Enter's markup that follows is left unanswered until
+    velmora has told the player, and allowed once the player has closed
+    velmora's box: each Enter has its markup from then on. Returns the
+    consent."""
+    (game,), consent, velmora = answered_at_start(session, "deny", ["Starbound"])
     velmora.tool.wait_ticks()
     session.key("Return")
-    box = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
-    consent.wait_asked()
+    consent.wait_asked(2)
+    (box,) = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
+    # The player reads the box and closes it, turns back to the question
+    # and allows it.
+    session.focus(box)
+    session.key("Return")
+    wait_until(lambda: not boxes(session, velmora), 10, "velmora's box to close")
+    consent.wait_asked(2)
     consent.allow()
     session.focus(game.window)
     enter_until_markup(session, game)
     three_enters_each_with_its_markup(session, game, velmora)
-    assert boxes(session, velmora) == box, "velmora's boxes: %s, first %s" % (
-        boxes(session, velmora), box)
+    assert not boxes(session, velmora)
     assert session.stderr_of(VELMORA).count("velmora:") == 1, session.stderr_of(VELMORA)
     return consent
 
@@ -87,7 +89,7 @@ def allowed_late_the_markups_come_again(session):
 def refused_the_player_is_told_once(session):
     """velmora's first XTEST input asks and is refused, and so is its
     markup's: the player is told once (one box, one line on stderr), asked
-    nothing more, and nothing velmora typed arrives anywhere but in the
+    nothing more while the box is up, and nothing velmora typed arrives anywhere but in the
     game, where the X server may type the markup it held for the refused
     question."""
     (notes, game), consent, velmora = answered_at_start(session, "deny", ["Notes", "Starbound"])
@@ -103,8 +105,8 @@ def refused_the_player_is_told_once(session):
     consent.wait_asked(2)
     consent.deny()
     box = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
-    # Another Enter in the game: velmora, having told the player, types
-    # nothing more, so the player is not asked again, nor told twice.
+    # Another Enter in the game while velmora's box is up: velmora types
+    # nothing, so the player is not asked again, nor told twice.
     session.focus(game.window)
     session.key("Return")
     velmora.tool.wait_ticks(count=WAKES_PAST_THE_TELLING, timeout=60)

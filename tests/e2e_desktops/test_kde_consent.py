@@ -27,7 +27,7 @@ def test_allowed_the_markups_arrive_and_the_player_is_asked_once(session):
 
 def test_answered_late_the_player_is_told_and_the_markups_come_again(session):
     consent = allowed_late_the_markups_come_again(session)
-    assert len(consent.asked()) == 1 and not consent.open(), consent.asked()
+    assert len(consent.asked()) == 2 and not consent.open(), consent.asked()
 
 
 def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):

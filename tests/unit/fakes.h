@@ -56,9 +56,11 @@ class RecordingSender : public KeystrokeSender {
     waits.push_back(wait);
   }
   bool TakeHeldBack() override { return std::exchange(held_back, false); }
+  void HeldBackTold() override { ++held_back_told; }
   std::vector<std::string> scripts;
   std::vector<bool> waits;
   bool held_back = false;
+  int held_back_told = 0;
 };
 
 }  // namespace velmora::testing

@@ -386,6 +386,20 @@ TEST_F(Form1Fixture, WhatTheSessionCannotDoIsToldInABoxWithItsTimerOff) {
   }
 }
 
+// Markups are typed again only once the player has closed the box that told
+// of keys held back.
+TEST_F(Form1Fixture, HeldKeysAreToldOfBeforeTypingStartsAgain) {
+  foreground.title = u"Starbound";
+  sender.held_back = true;
+  int told_while_up = -1;
+  view.on_message = [&] { told_while_up = sender.held_back_told; };
+  form.OnTimer1Tick();
+  EXPECT_EQ(told_while_up, 0);
+  EXPECT_EQ(sender.held_back_told, 1);
+  form.OnTimer1Tick();
+  EXPECT_EQ(sender.held_back_told, 1);
+}
+
 // Without what the watch needs (X extensions missing), only the picker runs.
 TEST(Form1Behaviour, WithoutTheWatchOnlyThePickerTicks) {
   Log log;
