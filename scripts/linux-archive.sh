@@ -3,7 +3,8 @@
 # from the Linux build in BUILD_DIR, for players whose system has no .deb:
 # one folder that runs wherever it is unpacked, with the program, the Qt
 # libraries and platform plugins it loads, the font its captions need, the
-# icon, the desktop entry, install.sh and a short README. The X11 platform
+# icon, the desktop entry, install.sh, a short README and the players' guide
+# (使用说明.txt). The X11 platform
 # plugin draws the window; the Wayland one (with the shell and decoration
 # plugins it loads) only shows the box that says a Wayland session without
 # XWayland has no X display for Velmora.
@@ -109,6 +110,7 @@ cp "$root/resources/velmora.png" "$top/"
 cp "$root/x11/app/velmora.desktop" "$top/"
 cp "$root/x11/app/archive/install.sh" "$top/"
 cp "$root/x11/app/archive/README" "$top/"
+python3 "$root/scripts/guide_text.py" "$root/docs/players-guide.zh-CN.md" "$top/使用说明.txt"
 
 chmod -R u=rwX,go=rX "$top"
 chmod 755 "$top/velmora" "$top/install.sh"

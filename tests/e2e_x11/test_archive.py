@@ -18,6 +18,7 @@ import tempfile
 import pytest
 
 from expected_window import WINDOW_TITLE
+from players_guide import GUIDE_NAME, check_guide
 from tool_process import ToolProcess
 from x11_session import BUILD, REPO_ROOT, Game, Session, enter_until_markup, shown, wait_until
 
@@ -104,6 +105,11 @@ def elf_files(folder):
             with open(path, "rb") as f:
                 if f.read(4) == b"\x7fELF":
                     yield path
+
+
+def test_holds_the_players_guide_as_plain_text(root, unpacked):
+    with open(os.path.join(outside(root, unpacked), GUIDE_NAME), "rb") as f:
+        check_guide(f.read(), windows=False)
 
 
 def test_the_root_has_the_system_libraries_and_no_qt(root):

@@ -7,6 +7,7 @@ import subprocess
 
 import pytest
 
+from players_guide import GUIDE_NAME, check_guide
 from x11_session import BUILD
 
 EXPECTED_FILES = {
@@ -15,6 +16,7 @@ EXPECTED_FILES = {
     "./usr/share/icons/hicolor/256x256/apps/velmora.png",
     # The links' face inside the program is cut from AR PL UMing.
     "./usr/share/doc/velmora/link-font-LICENSE.txt",
+    "./usr/share/doc/velmora/" + GUIDE_NAME,
 }
 
 
@@ -59,3 +61,8 @@ def test_depends_on_qt_and_the_x_libraries_it_links(package):
     for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "libxi6", "libxtst6",
                  "libx11-6", "fonts-arphic-uming"):
         assert name in depends
+
+
+def test_holds_the_players_guide_as_plain_text(package, tmp_path):
+    dpkg_deb("-x", str(package), str(tmp_path))
+    check_guide((tmp_path / "usr/share/doc/velmora" / GUIDE_NAME).read_bytes(), windows=False)
