@@ -17,10 +17,13 @@ import tempfile
 
 import pytest
 
-from expected_window import WINDOW_TITLE
+from PIL import ImageGrab
+
+from expected_window import CLIENT_TWIPS, WINDOW_TITLE
 from players_guide import GUIDE_NAME, check_guide
 from tool_process import ToolProcess
-from x11_session import BUILD, REPO_ROOT, Game, Session, enter_until_markup, shown, wait_until
+from x11_session import (BUILD, REPO_ROOT, Game, Session, enter_until_markup, px, shown,
+                         wait_until)
 
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_wayland"))
 from wayland_session import WaylandSession  # noqa: E402
@@ -219,6 +222,32 @@ def test_on_wayland_without_xwayland_it_says_so_in_a_box(root, unpacked):
                    "the box to close on Enter", interval=0.5)
         assert velmora.wait(10) == 1
         assert said().count("no X display") == 1
+    finally:
+        session.stop()
+
+
+def test_in_a_chinese_locale_its_box_has_chinese_buttons(root, unpacked):
+    """Qt's own texts (a box's button) come from the translation the archive
+    carries: the root has no Qt to lend one. The box is the one an X server
+    without XTEST brings; a picture of it is left beside the session's logs."""
+    session = Session(extensions_off=["XTEST"])
+    try:
+        env = root_env(DISPLAY=session.display.new_display_var, XDG_RUNTIME_DIR="/tmp",
+                       LANG="zh_CN.UTF-8")
+        velmora = subprocess.Popen(in_root(root, [unpacked + "/velmora"]), env=env,
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.processes.append(velmora)
+        size = (px(CLIENT_TWIPS[0], 96), px(CLIENT_TWIPS[1], 96))
+        box = wait_until(lambda: [w for w in session.windows_named("^%s$" % WINDOW_TITLE)
+                                  if session.geometry(w)[2:] != size], 30, "the box")[0]
+        ToolProcess(velmora.pid).wait_caught_up()
+        with open("/proc/%d/maps" % velmora.pid) as maps:
+            assert outside(root, unpacked) + "/translations/qtbase_zh_CN.qm" in maps.read()
+        x, y, width, height = session.geometry(box)
+        picture = os.path.join(session.tmp, "box-zh_CN.png")
+        ImageGrab.grab(bbox=(x, y, x + width, y + height),
+                       xdisplay=session.display.new_display_var).save(picture)
+        print("the box in a Chinese locale:", picture)
     finally:
         session.stop()
 
