@@ -2,6 +2,7 @@
 made afresh into a folder of the test's own and read back."""
 
 import os
+import re
 import struct
 import subprocess
 
@@ -14,8 +15,8 @@ EXPECTED_FILES = {
     "./usr/bin/velmora",
     "./usr/share/applications/velmora.desktop",
     "./usr/share/icons/hicolor/256x256/apps/velmora.png",
-    # The links' face inside the program is cut from AR PL UMing.
-    "./usr/share/doc/velmora/link-font-LICENSE.txt",
+    "./usr/share/doc/velmora/copyright",
+    "./usr/share/doc/velmora/changelog.gz",
     "./usr/share/doc/velmora/" + GUIDE_NAME,
 }
 
@@ -58,11 +59,32 @@ def test_depends_on_qt_and_the_x_libraries_it_links(package):
     depends = [d.strip().split()[0] for d in dpkg_deb("-f", str(package), "Depends").split(",")]
     # qt6-wayland: the box that says a Wayland session has no XWayland is
     # drawn through Qt's Wayland platform plugin (e2e_wayland_session).
-    for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "libxi6", "libxtst6",
-                 "libx11-6", "fonts-arphic-uming"):
+    # qt6-translations-l10n: a box's buttons in the player's language.
+    for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "qt6-translations-l10n",
+                 "libxi6", "libxtst6", "libx11-6", "fonts-arphic-uming"):
         assert name in depends
 
 
 def test_holds_the_players_guide_as_plain_text(package, tmp_path):
     dpkg_deb("-x", str(package), str(tmp_path))
     check_guide((tmp_path / "usr/share/doc/velmora" / GUIDE_NAME).read_bytes(), windows=False)
+
+
+def test_lintian_finds_no_error(package):
+    """Debian's own checks: among them the copyright file's machine-readable
+    form and the changelog."""
+    out = subprocess.run(["lintian", "--tag-display-limit", "0", str(package)],
+                         capture_output=True, text=True, timeout=600).stdout
+    errors = [line for line in out.splitlines() if line.startswith("E:")]
+    assert not errors, out
+
+
+def test_copyright_covers_the_program_and_the_face_it_carries(package, tmp_path):
+    dpkg_deb("-x", str(package), str(tmp_path))
+    text = (tmp_path / "usr/share/doc/velmora/copyright").read_text()
+    paragraphs = [dict(re.findall(r"^(\S+): (.*)$", p, re.M)) for p in text.split("\n\n")]
+    assert paragraphs[0]["Format"].startswith("https://www.debian.org/doc/packaging-manuals/"
+                                              "copyright-format/1.0")
+    licences = {p["Files"]: p["License"] for p in paragraphs if "Files" in p}
+    assert licences == {"*": "Velmora", "link_font.ttf": "Arphic-1999"}
+    assert "ARPHIC PUBLIC LICENSE" in text
