@@ -229,7 +229,7 @@ def test_on_wayland_without_xwayland_it_says_so_in_a_box(root, unpacked):
 def test_in_a_chinese_locale_its_box_has_chinese_buttons(root, unpacked):
     """Qt's own texts (a box's button) come from the translation the archive
     carries: the root has no Qt to lend one. The box is the one an X server
-    without XTEST brings; a picture of it is left beside the session's logs."""
+    without XTEST brings; a picture of it is left under build/."""
     session = Session(extensions_off=["XTEST"])
     try:
         env = root_env(DISPLAY=session.display.new_display_var, XDG_RUNTIME_DIR="/tmp",
@@ -244,7 +244,8 @@ def test_in_a_chinese_locale_its_box_has_chinese_buttons(root, unpacked):
         with open("/proc/%d/maps" % velmora.pid) as maps:
             assert outside(root, unpacked) + "/translations/qtbase_zh_CN.qm" in maps.read()
         x, y, width, height = session.geometry(box)
-        picture = os.path.join(session.tmp, "box-zh_CN.png")
+        # Beside the sessions' folders, which go with them.
+        picture = os.path.join(os.path.dirname(session.tmp), "box-zh_CN.png")
         ImageGrab.grab(bbox=(x, y, x + width, y + height),
                        xdisplay=session.display.new_display_var).save(picture)
         print("the box in a Chinese locale:", picture)
