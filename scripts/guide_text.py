@@ -49,13 +49,15 @@ def joined(lines):
 def wrapped(text, first, rest):
     """text in lines of at most WIDTH columns, the first beginning with
     `first`, the others with `rest`: broken between Chinese characters or at
-    spaces, never inside a Latin word, never before closing punctuation."""
-    # Units that stay whole: a Latin word, a run of spaces, one other character.
-    units = re.findall(r"[\x21-\x7e]+| +|.", text)
+    spaces, never inside a Latin word or a short quoted label, never before
+    closing punctuation."""
+    # Units that stay whole: a run of spaces, or a short quoted label, a
+    # Latin word or one other character with the closing punctuation after it.
+    units = re.findall(r" +|(?:“[^”]{1,12}”|[\x21-\x7e]+|.)[%s]*" % re.escape(NO_LINE_START),
+                       text)
     lines, line = [], first
     for unit in units:
-        if width(line) + width(unit) > WIDTH and line.strip() and unit not in NO_LINE_START \
-                and not unit.isspace():
+        if width(line) + width(unit) > WIDTH and line.strip() and not unit.isspace():
             # An opening bracket or quote goes down with what it opens.
             carried = ""
             while line[-1] in NO_LINE_END and line[:-1].strip():

@@ -46,6 +46,7 @@ def check_guide(data, windows):
     marks = [m.group(0) for m in MARKDOWN.finditer(text)]
     assert not marks, "Markdown left in the guide: %r" % marks[:10]
     assert text.splitlines()[0] == TITLE
-    # Closing punctuation may hang one character past the width.
-    long_lines = [line for line in text.splitlines() if width(line) > WIDTH + 2]
+    # A path or address too long for a line has one of its own.
+    long_lines = [line for line in text.splitlines()
+                  if width(line) > WIDTH and " " in line.strip()]
     assert not long_lines, long_lines[:5]

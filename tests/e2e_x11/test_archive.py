@@ -19,6 +19,7 @@ import pytest
 
 from PIL import ImageGrab
 
+from debian_roots import in_root, minimal_root, root_env
 from expected_window import CLIENT_TWIPS, WINDOW_TITLE
 from players_guide import GUIDE_NAME, check_guide
 from tool_process import ToolProcess
@@ -32,7 +33,6 @@ from wayland_session import WaylandSession  # noqa: E402
 pytestmark = pytest.mark.timeout(900)
 
 NAME = "velmora-1.0.0-linux-x86_64"
-ROOT_CACHE = os.path.join(REPO_ROOT, "build", "debian-root")
 # What every X11 desktop has, by soname: the C and C++ runtimes, zlib, GLib,
 # D-Bus, libX11, libX11-xcb, libxcb, libXext, libXi, libXtst, OpenGL (glvnd's
 # libGL, libEGL, libOpenGL with its libGLX and libGLdispatch), fontconfig and
@@ -58,27 +58,7 @@ def archive(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def root():
-    return subprocess.run([os.path.join(REPO_ROOT, "tests", "e2e_x11", "minimal_root.sh"),
-                           ROOT_CACHE], check=True, capture_output=True, text=True,
-                          timeout=900).stdout.strip()
-
-
-def in_root(root, argv, folders=()):
-    """argv as a process inside the root, with /proc, the X sockets of the
-    machine and each of `folders` (absolute paths, at the same path inside)
-    mounted for it alone (a mount namespace of its own, gone with the
-    process)."""
-    script = 'mount -t proc proc "$0/proc"'
-    for folder in ("/tmp/.X11-unix",) + tuple(folders):
-        script += ' && mkdir -p "$0%s" && mount --bind "%s" "$0%s"' % (folder, folder, folder)
-    script += ' && exec chroot "$0" "$@"'
-    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, root] + argv
-
-
-def root_env(**extra):
-    env = {"PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", "HOME": "/root", "LANG": "C.UTF-8"}
-    env.update(extra)
-    return env
+    return minimal_root()
 
 
 @pytest.fixture(scope="module")

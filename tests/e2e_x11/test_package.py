@@ -1,15 +1,26 @@
 """The Debian package the Linux build makes (its `package` target, CPack),
-made afresh into a folder of the test's own and read back."""
+made afresh into a folder of the test's own, read back, and installed with
+apt as a player installs it, then started, in a copy of each Debian root
+made here: Debian 12 with only what every X11 desktop has, and the Debian
+testing root of the desktop tests."""
 
 import os
 import re
+import shutil
+import sys
 import struct
 import subprocess
 
 import pytest
 
+from debian_roots import in_root, minimal_root, root_env, writable_copy
 from players_guide import GUIDE_NAME, check_guide
-from x11_session import BUILD
+from x11_session import BUILD, REPO_ROOT, Session, wait_until
+
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_desktops"))
+from desktops_root import current_desktops_root  # noqa: E402
+
+ROOTS = {"debian-12": minimal_root, "debian-testing": current_desktops_root}
 
 EXPECTED_FILES = {
     "./usr/bin/velmora",
@@ -88,3 +99,27 @@ def test_copyright_covers_the_program_and_the_face_it_carries(package, tmp_path)
     licences = {p["Files"]: p["License"] for p in paragraphs if "Files" in p}
     assert licences == {"*": "Velmora", "link_font.ttf": "Arphic-1999"}
     assert "ARPHIC PUBLIC LICENSE" in text
+
+
+@pytest.mark.parametrize("release", sorted(ROOTS))
+def test_apt_installs_it_and_it_starts(package, release):
+    with writable_copy(ROOTS[release]()) as root:
+        shutil.copy(package, os.path.join(root, "tmp"))
+        shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
+        env = root_env(DEBIAN_FRONTEND="noninteractive")
+        for argv in (["apt-get", "update", "-qq"],
+                     ["apt-get", "install", "-y", "-qq", "/tmp/" + package.name]):
+            done = subprocess.run(in_root(root, argv), env=env, capture_output=True, text=True,
+                                  timeout=900)
+            assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
+        session = Session()
+        try:
+            velmora = subprocess.Popen(in_root(root, ["velmora"]), env=root_env(
+                DISPLAY=session.display.new_display_var, XDG_RUNTIME_DIR="/tmp"),
+                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            session.processes.append(velmora)
+            wait_until(lambda: velmora.poll() is not None or session.windows_named("^Velmora$"),
+                       60, "velmora's window")
+            assert velmora.poll() is None, velmora.stderr.read()
+        finally:
+            session.stop()
