@@ -27,7 +27,7 @@ class KeystrokeSender {
 // no colour reaches the game.
 inline constexpr wchar_t kKeysHeldBackText[] =
     L"颜色代码没能送进游戏：桌面还没有允许 Velmora 模拟键盘输入。\n\n"
-    L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“共享”。\n"
+    L"GNOME 会弹出“远程桌面”窗口：打开“允许远程交互”，再点“分享”。\n"
     L"KDE Plasma 会弹出“远程控制”窗口：点“允许”。\n\n"
     L"如果刚才点了拒绝：关掉这个提示，下次按回车时桌面会再问一次，这次请允许。";
 

@@ -3,7 +3,8 @@
 # from the Linux build in BUILD_DIR, for players whose system has no .deb:
 # one folder that runs wherever it is unpacked, with the program, the Qt
 # libraries and platform plugins it loads, the font its captions need, the
-# icon, the desktop entry, install.sh and a short README. The X11 platform
+# icon, Qt's own Chinese translations, the desktop entry, install.sh, a short
+# README and the players' guide (使用说明.txt). The X11 platform
 # plugin draws the window; the Wayland one (with the shell and decoration
 # plugins it loads) only shows the box that says a Wayland session without
 # XWayland has no X display for Velmora.
@@ -31,6 +32,8 @@ plugins=(
   wayland-shell-integration/libxdg-shell.so
   wayland-decoration-client/libbradient.so
 )
+translation_dir=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
+translations=("$translation_dir/qtbase_zh_CN.qm" "$translation_dir/qtbase_zh_TW.qm")
 font=/usr/share/fonts/truetype/arphic/uming.ttc
 font_licence=/usr/share/doc/fonts-arphic-uming/copyright
 
@@ -82,8 +85,12 @@ patchelf --set-rpath '$ORIGIN/lib' "$top/velmora"
 for p in "${plugins[@]}"; do patchelf --set-rpath '$ORIGIN/../../lib' "$top/plugins/$p"; done
 for lib in "$top/lib/"*; do patchelf --set-rpath '$ORIGIN' "$lib"; done
 
-# Qt looks for its plugins beside the program, never in a system Qt's folder.
-printf '[Paths]\nPlugins = plugins\n' > "$top/qt.conf"
+# Qt looks for its plugins and its own translations beside the program,
+# never in a system Qt's folders.
+printf '[Paths]\nPlugins = plugins\nTranslations = translations\n' > "$top/qt.conf"
+# Qt's own texts (a message box's buttons) in Chinese, as the program's are.
+mkdir -p "$top/translations"
+cp "${translations[@]}" "$top/translations/"
 
 cp "$font" "$top/fonts/"
 cp "$font_licence" "$top/fonts/uming-LICENSE.txt"
@@ -99,8 +106,8 @@ package_of() {
   echo "linux-archive: no Debian package holds $1" >&2
   return 1
 }
-# Each bundled library's licence, from the Debian package it came from.
-for file in "${plugins[@]/#/$plugin_dir/}" "${bundled[@]}"; do
+# Each bundled file's licence, from the Debian package it came from.
+for file in "${plugins[@]/#/$plugin_dir/}" "${bundled[@]}" "${translations[@]}"; do
   package=$(package_of "$file")
   cp "/usr/share/doc/$package/copyright" "$top/licences/$package.txt"
 done
@@ -109,6 +116,7 @@ cp "$root/resources/velmora.png" "$top/"
 cp "$root/x11/app/velmora.desktop" "$top/"
 cp "$root/x11/app/archive/install.sh" "$top/"
 cp "$root/x11/app/archive/README" "$top/"
+python3 "$root/scripts/guide_text.py" "$root/docs/players-guide.zh-CN.md" "$top/使用说明.txt"
 
 chmod -R u=rwX,go=rX "$top"
 chmod 755 "$top/velmora" "$top/install.sh"

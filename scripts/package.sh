@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release for players from the committed HEAD:
 #   dist/Velmora-<version>-win64.zip  Velmora.exe, the players' guide, SHA256SUMS
-#   dist/velmora_<version>_amd64.deb  the Linux program, desktop entry, icon
+#   dist/velmora_<version>_amd64.deb  the Linux program, desktop entry, icon,
+#                                     the players' guide
 #   dist/velmora-<version>-linux-x86_64.tar.gz  the Linux program for other
 #                                     systems, with the libraries it needs
 #   dist/SHA256SUMS                   the checksums of the three
@@ -41,28 +42,7 @@ build_copy() {
   cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$folder/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build "$folder/build" -j2 --target Velmora >/dev/null
-  local zip_folder="$folder/out/$name"
-  mkdir "$zip_folder"
-  cp "$folder/build/Velmora.exe" "$zip_folder/"
-  # Notepad on every Windows version reads UTF-8 with a BOM and CR LF.
-  python3 - "$folder/docs/players-guide.zh-CN.md" "$zip_folder/使用指南.txt" <<'PY'
-import sys
-text = open(sys.argv[1], encoding="utf-8").read().replace("\n", "\r\n")
-open(sys.argv[2], "w", encoding="utf-8-sig", newline="").write(text)
-PY
-  (cd "$zip_folder" && sha256sum Velmora.exe 使用指南.txt > SHA256SUMS)
-  # Fixed times and order, so the zip is as reproducible as the exe.
-  python3 - "$zip_folder" "$folder/out/$name.zip" <<'PY'
-import os, sys, zipfile
-folder, target = sys.argv[1], sys.argv[2]
-with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
-    for entry in sorted(os.listdir(folder)):
-        info = zipfile.ZipInfo(entry, date_time=(2026, 1, 1, 0, 0, 0))
-        info.external_attr = 0o644 << 16
-        info.compress_type = zipfile.ZIP_DEFLATED
-        with open(os.path.join(folder, entry), "rb") as f:
-            z.writestr(info, f.read())
-PY
+  "$folder/scripts/windows-zip.sh" "$folder/build/Velmora.exe" "$folder/out" >/dev/null
 
   cmake -S "$folder" -B "$folder/build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMORA_LINUX_APP=ON -DVELMORA_UNIT_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null

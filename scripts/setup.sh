@@ -13,11 +13,12 @@ set -euo pipefail
 # cut from AR PL UMing with fontTools at build time) and what it loads when it
 # runs: Qt's X11 platform plugin for the window, its Wayland one for the box
 # that tells a Wayland session without XWayland that there is no X display,
-# and AR PL UMing for the captions.
+# and AR PL UMing for the captions; Qt's own translations, so a message
+# box's buttons read 确定 in a Chinese locale (the archive carries them).
 linux_program=(
   cmake ninja-build g++ python3
   libx11-dev libxi-dev libxtst-dev
-  qt6-base-dev qt6-qpa-plugins qt6-wayland
+  qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
   fonts-arphic-uming python3-fonttools
 )
 
@@ -48,6 +49,8 @@ tests=(
   # The Linux window's package and its end-to-end tests (xterm as a real
   # third-party game stand-in, openbox where a test needs a window manager).
   dpkg-dev file
+  # The .deb checked as Debian checks its own packages.
+  lintian
   xterm openbox desktop-file-utils
   # A real Wayland session for the end-to-end tests: a headless sway with
   # XWayland, a virtual keyboard client of the project's own (wayland-client,

@@ -1,13 +1,14 @@
 // Prints the program's own tables that the end-to-end tests compare the live
 // windows with, as one JSON object, so that no test keeps a copy of them:
 //   {"palette": [{"markup": "red", "rgb": [255, 0, 0]}, ...],
-//    "help_text": "..."}
+//    "help_text": "...", "keys_held_back_text": "..."}
 #include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "help_text.h"
+#include "keystroke_sender.h"
 #include "palette.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main() {
   const nlohmann::json out = {
       {"palette", palette},
       {"help_text", Utf8(velmora::HelpMessageText())},
+      {"keys_held_back_text", Utf8(velmora::kKeysHeldBackText)},
   };
   std::printf("%s\n", out.dump().c_str());
   return 0;

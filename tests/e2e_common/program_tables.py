@@ -23,3 +23,9 @@ def caption_colours():
 def help_text():
     """The text of the help box, as the program holds it."""
     return program_tables()["help_text"]
+
+
+def keys_held_back_text():
+    """The text of the box that tells the player the desktop holds
+    Velmora's keys back, as the program holds it."""
+    return program_tables()["keys_held_back_text"]

@@ -17,9 +17,14 @@ import tempfile
 
 import pytest
 
-from expected_window import WINDOW_TITLE
+from PIL import ImageGrab
+
+from debian_roots import in_root, minimal_root, root_env
+from expected_window import CLIENT_TWIPS, WINDOW_TITLE
+from players_guide import GUIDE_NAME, check_guide
 from tool_process import ToolProcess
-from x11_session import BUILD, REPO_ROOT, Game, Session, enter_until_markup, shown, wait_until
+from x11_session import (BUILD, REPO_ROOT, Game, Session, enter_until_markup, px, shown,
+                         wait_until)
 
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_wayland"))
 from wayland_session import WaylandSession  # noqa: E402
@@ -28,7 +33,6 @@ from wayland_session import WaylandSession  # noqa: E402
 pytestmark = pytest.mark.timeout(900)
 
 NAME = "velmora-1.0.0-linux-x86_64"
-ROOT_CACHE = os.path.join(REPO_ROOT, "build", "debian-root")
 # What every X11 desktop has, by soname: the C and C++ runtimes, zlib, GLib,
 # D-Bus, libX11, libX11-xcb, libxcb, libXext, libXi, libXtst, OpenGL (glvnd's
 # libGL, libEGL, libOpenGL with its libGLX and libGLdispatch), fontconfig and
@@ -54,27 +58,7 @@ def archive(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def root():
-    return subprocess.run([os.path.join(REPO_ROOT, "tests", "e2e_x11", "minimal_root.sh"),
-                           ROOT_CACHE], check=True, capture_output=True, text=True,
-                          timeout=900).stdout.strip()
-
-
-def in_root(root, argv, folders=()):
-    """argv as a process inside the root, with /proc, the X sockets of the
-    machine and each of `folders` (absolute paths, at the same path inside)
-    mounted for it alone (a mount namespace of its own, gone with the
-    process)."""
-    script = 'mount -t proc proc "$0/proc"'
-    for folder in ("/tmp/.X11-unix",) + tuple(folders):
-        script += ' && mkdir -p "$0%s" && mount --bind "%s" "$0%s"' % (folder, folder, folder)
-    script += ' && exec chroot "$0" "$@"'
-    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, root] + argv
-
-
-def root_env(**extra):
-    env = {"PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", "HOME": "/root", "LANG": "C.UTF-8"}
-    env.update(extra)
-    return env
+    return minimal_root()
 
 
 @pytest.fixture(scope="module")
@@ -104,6 +88,11 @@ def elf_files(folder):
             with open(path, "rb") as f:
                 if f.read(4) == b"\x7fELF":
                     yield path
+
+
+def test_holds_the_players_guide_as_plain_text(root, unpacked):
+    with open(os.path.join(outside(root, unpacked), GUIDE_NAME), "rb") as f:
+        check_guide(f.read(), windows=False)
 
 
 def test_the_root_has_the_system_libraries_and_no_qt(root):
@@ -213,6 +202,33 @@ def test_on_wayland_without_xwayland_it_says_so_in_a_box(root, unpacked):
                    "the box to close on Enter", interval=0.5)
         assert velmora.wait(10) == 1
         assert said().count("no X display") == 1
+    finally:
+        session.stop()
+
+
+def test_in_a_chinese_locale_its_box_has_chinese_buttons(root, unpacked):
+    """Qt's own texts (a box's button) come from the translation the archive
+    carries: the root has no Qt to lend one. The box is the one an X server
+    without XTEST brings; a picture of it is left under build/."""
+    session = Session(extensions_off=["XTEST"])
+    try:
+        env = root_env(DISPLAY=session.display.new_display_var, XDG_RUNTIME_DIR="/tmp",
+                       LANG="zh_CN.UTF-8")
+        velmora = subprocess.Popen(in_root(root, [unpacked + "/velmora"]), env=env,
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.processes.append(velmora)
+        size = (px(CLIENT_TWIPS[0], 96), px(CLIENT_TWIPS[1], 96))
+        box = wait_until(lambda: [w for w in session.windows_named("^%s$" % WINDOW_TITLE)
+                                  if session.geometry(w)[2:] != size], 30, "the box")[0]
+        ToolProcess(velmora.pid).wait_caught_up()
+        with open("/proc/%d/maps" % velmora.pid) as maps:
+            assert outside(root, unpacked) + "/translations/qtbase_zh_CN.qm" in maps.read()
+        x, y, width, height = session.geometry(box)
+        # Beside the sessions' folders, which go with them.
+        picture = os.path.join(os.path.dirname(session.tmp), "box-zh_CN.png")
+        ImageGrab.grab(bbox=(x, y, x + width, y + height),
+                       xdisplay=session.display.new_display_var).save(picture)
+        print("the box in a Chinese locale:", picture)
     finally:
         session.stop()
 

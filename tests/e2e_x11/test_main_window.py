@@ -35,11 +35,15 @@ def dpi_session(request):
     s.stop()
 
 
+def form1_dump(env):
+    out = subprocess.run([FORM1_DUMP], env=env, capture_output=True, text=True, timeout=60,
+                         check=True).stdout
+    return json.loads(out)
+
+
 @pytest.fixture(scope="module")
 def dump(dpi_session):
-    out = subprocess.run([FORM1_DUMP], env=dpi_session.env, capture_output=True, text=True,
-                         timeout=60, check=True).stdout
-    return json.loads(out)
+    return form1_dump(dpi_session.env)
 
 
 def expected_rect(rect, dpi):
@@ -145,6 +149,17 @@ def test_focus_starts_on_select_all_and_tab_walks_the_table_order(dump):
 def test_help_button_shows_the_instructions(dump):
     assert dump["help"] == {"title": HELP_TITLE, "text": help_text(), "icon": "information",
                             "buttons": ["OK"], "modal": True}
+
+
+@pytest.mark.parametrize("locale, button", [("zh_CN.UTF-8", "确定"), ("zh_TW.UTF-8", "確定")])
+def test_in_a_chinese_locale_the_boxes_buttons_are_chinese(locale, button):
+    """Qt's own texts come from Qt's translations for the player's locale."""
+    session = Session()
+    try:
+        help_box = form1_dump(dict(session.env, LANG=locale))["help"]
+    finally:
+        session.stop()
+    assert help_box["buttons"] == [button]
 
 
 @pytest.fixture(scope="module")

@@ -1,20 +1,34 @@
 """The Debian package the Linux build makes (its `package` target, CPack),
-made afresh into a folder of the test's own and read back."""
+made afresh into a folder of the test's own, read back, and installed with
+apt as a player installs it, then started, in a copy of each Debian root
+made here: Debian 12 with only what every X11 desktop has, and the Debian
+testing root of the desktop tests."""
 
 import os
+import re
+import shutil
+import sys
 import struct
 import subprocess
 
 import pytest
 
-from x11_session import BUILD
+from debian_roots import in_root, minimal_root, root_env, writable_copy
+from players_guide import GUIDE_NAME, check_guide
+from x11_session import BUILD, REPO_ROOT, Session, wait_until
+
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e_desktops"))
+from desktops_root import current_desktops_root  # noqa: E402
+
+ROOTS = {"debian-12": minimal_root, "debian-testing": current_desktops_root}
 
 EXPECTED_FILES = {
     "./usr/bin/velmora",
     "./usr/share/applications/velmora.desktop",
     "./usr/share/icons/hicolor/256x256/apps/velmora.png",
-    # The links' face inside the program is cut from AR PL UMing.
-    "./usr/share/doc/velmora/link-font-LICENSE.txt",
+    "./usr/share/doc/velmora/copyright",
+    "./usr/share/doc/velmora/changelog.gz",
+    "./usr/share/doc/velmora/" + GUIDE_NAME,
 }
 
 
@@ -56,6 +70,56 @@ def test_depends_on_qt_and_the_x_libraries_it_links(package):
     depends = [d.strip().split()[0] for d in dpkg_deb("-f", str(package), "Depends").split(",")]
     # qt6-wayland: the box that says a Wayland session has no XWayland is
     # drawn through Qt's Wayland platform plugin (e2e_wayland_session).
-    for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "libxi6", "libxtst6",
-                 "libx11-6", "fonts-arphic-uming"):
+    # qt6-translations-l10n: a box's buttons in the player's language.
+    for name in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland", "qt6-translations-l10n",
+                 "libxi6", "libxtst6", "libx11-6", "fonts-arphic-uming"):
         assert name in depends
+
+
+def test_holds_the_players_guide_as_plain_text(package, tmp_path):
+    dpkg_deb("-x", str(package), str(tmp_path))
+    check_guide((tmp_path / "usr/share/doc/velmora" / GUIDE_NAME).read_bytes(), windows=False)
+
+
+def test_lintian_finds_no_error(package):
+    """Debian's own checks: among them the copyright file's machine-readable
+    form and the changelog."""
+    out = subprocess.run(["lintian", "--tag-display-limit", "0", str(package)],
+                         capture_output=True, text=True, timeout=600).stdout
+    errors = [line for line in out.splitlines() if line.startswith("E:")]
+    assert not errors, out
+
+
+def test_copyright_covers_the_program_and_the_face_it_carries(package, tmp_path):
+    dpkg_deb("-x", str(package), str(tmp_path))
+    text = (tmp_path / "usr/share/doc/velmora/copyright").read_text()
+    paragraphs = [dict(re.findall(r"^(\S+): (.*)$", p, re.M)) for p in text.split("\n\n")]
+    assert paragraphs[0]["Format"].startswith("https://www.debian.org/doc/packaging-manuals/"
+                                              "copyright-format/1.0")
+    licences = {p["Files"]: p["License"] for p in paragraphs if "Files" in p}
+    assert licences == {"*": "Velmora", "link_font.ttf": "Arphic-1999"}
+    assert "ARPHIC PUBLIC LICENSE" in text
+
+
+@pytest.mark.parametrize("release", sorted(ROOTS))
+def test_apt_installs_it_and_it_starts(package, release):
+    with writable_copy(ROOTS[release]()) as root:
+        shutil.copy(package, os.path.join(root, "tmp"))
+        shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
+        env = root_env(DEBIAN_FRONTEND="noninteractive")
+        for argv in (["apt-get", "update", "-qq"],
+                     ["apt-get", "install", "-y", "-qq", "/tmp/" + package.name]):
+            done = subprocess.run(in_root(root, argv), env=env, capture_output=True, text=True,
+                                  timeout=900)
+            assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
+        session = Session()
+        try:
+            velmora = subprocess.Popen(in_root(root, ["velmora"]), env=root_env(
+                DISPLAY=session.display.new_display_var, XDG_RUNTIME_DIR="/tmp"),
+                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            session.processes.append(velmora)
+            wait_until(lambda: velmora.poll() is not None or session.windows_named("^Velmora$"),
+                       60, "velmora's window")
+            assert velmora.poll() is None, velmora.stderr.read()
+        finally:
+            session.stop()

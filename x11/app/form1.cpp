@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -84,7 +85,14 @@ void AddBundledFonts() {
     const QStringList files =
         folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"),
                           QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) QFontDatabase::addApplicationFont(folder.filePath(file));
+    QStringList families;
+    for (const QString& file : files) {
+      families << QFontDatabase::applicationFontFamilies(
+          QFontDatabase::addApplicationFont(folder.filePath(file)));
+    }
+    // A system with no Chinese face: the carried one gives the glyphs the
+    // default face lacks, in the message boxes too.
+    if (!families.isEmpty()) QFont::insertSubstitutions(QGuiApplication::font().family(), families);
     return true;
   }();
   (void)added;

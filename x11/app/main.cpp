@@ -2,6 +2,7 @@
 
 #include "exit_signals.h"
 #include "form1.h"
+#include "qt_translations.h"
 #include "screen_dpi.h"
 #include "session_checks.h"
 #include "single_copy.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 
   velmora::LeaveScalingToTheWindow();
   QApplication app(argc, argv);
+  velmora::TranslateQtTexts();
   // Made before the window, so the window (and the keyboard bindings it
   // puts back) is gone before the signals are let go.
   velmora::QuitOnExitSignals quit_on_exit_signals;

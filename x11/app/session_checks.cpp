@@ -16,6 +16,7 @@
 
 #include "form1.h"
 #include "layout.h"
+#include "qt_translations.h"
 
 namespace velmora {
 namespace {
@@ -118,6 +119,7 @@ int ReportNoXDisplay(int argc, char** argv) {
   // No X server but a Wayland one: the box goes through the compositor.
   qputenv("QT_QPA_PLATFORM", "wayland");
   QApplication app(argc, argv);
+  TranslateQtTexts();
   AddBundledFonts();
   ShowMessageBox(Say(row), kFormCaption, MessageIcon::kWarning, nullptr);
   // Nothing was changed that needs putting back, so Qt is not taken down:
