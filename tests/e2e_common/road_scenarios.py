@@ -183,6 +183,38 @@ def enter_held_down_types_nothing_until_its_release(driver):
         repr(got)
 
 
+# (name, the lock keys the player switches on, keys the player presses, and
+# what they give with the locks on)
+LOCKS = [
+    ("caps_lock", ("Caps_Lock",), ("g", "g"), "GG"),
+    ("num_lock", ("Num_Lock",), ("KP_End", "KP_Next"), "13"),
+    ("caps_and_num_lock", ("Caps_Lock", "Num_Lock"), ("o", "KP_End"), "O1"),
+]
+
+
+def with_locks_on(name, locks, keys, gives):
+    """A scenario: the player's locks on, each markup exactly as the palette
+    spells it, and the locks still on after it (the player's keys give what
+    they gave before)."""
+    def scenario(driver):
+        game, start = ready(driver)
+        driver.key(*locks)
+        try:
+            for n in range(1, 4):
+                driver.key(*keys)
+                driver.key("Return")
+                wait_until(lambda: len(re.findall(r"\^[^;]*;", game.received()[start:])) >= n, 20,
+                           "markup %d in %r" % (n, game.received()[start:]))
+            driver.key(*keys)
+            got = driver.settled(game)[start:]
+        finally:
+            driver.key(*locks)
+        assert re.fullmatch((re.escape(gives + driver.newline) + MARKUP) * 3 + re.escape(gives),
+                            got), repr(got)
+    scenario.__name__ = "with_%s_on_each_markup_as_spelled_and_the_lock_stays" % name
+    return scenario
+
+
 TITLES = [
     ("Starbound", True),
     ("Starbound - Chucklefish", True),
@@ -326,6 +358,8 @@ TYPING = ALL + ("x11-xterm",)
 # Wayland session the pointer is the compositor's, and XTEST clicks on
 # XWayland do not reach the window.
 CLICKED = ("wine", "x11")
+# Where the player's locks are switched by real keys of the session.
+LOCKED = ("x11", "x11-xterm", "wayland", "desktop")
 # Where a game can hold an X keyboard grab seen by Velmora's X server.
 GRABBED = ("x11", "desktop")
 
@@ -346,7 +380,7 @@ SCENARIOS = [
     (a_box_of_each_column_alone_types_its_own_name, CLICKED),
     (after_the_window_closes_enter_types_nothing, ALL),
     (a_game_holding_a_keyboard_grab_gets_every_markup, GRABBED),
-]
+] + [(with_locks_on(*case), LOCKED) for case in LOCKS]
 
 
 def test_road_scenario(platform, scenario, driver):
