@@ -359,7 +359,7 @@ TYPING = ALL + ("x11-xterm",)
 # XWayland do not reach the window.
 CLICKED = ("wine", "x11")
 # Where the player's locks are switched by real keys of the session.
-LOCKED = ("x11", "x11-xterm", "wayland", "desktop")
+LOCKED = ("wine", "x11", "x11-xterm", "wayland", "desktop")
 # Where a game can hold an X keyboard grab seen by Velmora's X server.
 GRABBED = ("x11", "desktop")
 

@@ -134,7 +134,8 @@ inline std::vector<Layout> Layouts() {
 // what the focused client would read. Everything a plan must never do is
 // noted as a fault. With kCompositor, the keys are read as a compositor
 // sends them back to the X server: with the compositor's own lock state,
-// which the X server's lock requests never reach, and a lock key toggles.
+// which the X server's lock requests never reach (its Caps Lock key toggles
+// it, as on the X server).
 enum class Road { kXServer, kCompositor };
 
 class FakeServer {
