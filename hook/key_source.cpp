@@ -29,6 +29,7 @@ void KeySource::JustStarted() {
   // Keys typed before the source existed are not the source's to have seen.
   seen_time_ = LastKeyboardInputTime();
   seen_any_ = false;
+  pressed_.reset();
 }
 
 void KeySource::KeySeen(std::uint32_t time) {
@@ -36,7 +37,19 @@ void KeySource::KeySeen(std::uint32_t time) {
   seen_any_ = true;
 }
 
+void KeySource::KeyPressed(std::int32_t virtual_key) {
+  if (virtual_key >= 0 && static_cast<std::size_t>(virtual_key) < pressed_.size()) {
+    pressed_.set(static_cast<std::size_t>(virtual_key));
+  }
+}
+
 void KeySource::KeyReleased(std::int32_t virtual_key) {
+  if (releases_ == Releases::kAfterTheirPress) {
+    if (virtual_key < 0 || static_cast<std::size_t>(virtual_key) >= pressed_.size()) return;
+    const auto key = static_cast<std::size_t>(virtual_key);
+    if (!pressed_.test(key)) return;
+    pressed_.reset(key);
+  }
   if (target_ != nullptr) target_->key_up(virtual_key);
 }
 

@@ -4,6 +4,7 @@
 // game-window watch starts and stops it, and tells when it was lost.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 namespace velmora {
@@ -21,6 +22,15 @@ class KeyUpTarget {
 
 class KeySource {
  public:
+  // Which releases a source reports: every one (the Windows hook), or, for
+  // a source that also sees presses (X's), only those whose press it saw
+  // since it started. A key pressed while another window had the keyboard
+  // (a desktop's question over the game, which took the press) and released
+  // once the game is back in front never reached the game as a keystroke:
+  // the game got no Enter, so no markup either.
+  enum class Releases { kEvery, kAfterTheirPress };
+
+  explicit KeySource(Releases releases = Releases::kEvery) : releases_(releases) {}
   virtual ~KeySource() = default;
 
   // Starts reporting key releases; nothing when already started. A source
@@ -56,9 +66,11 @@ class KeySource {
 
   // For the source's platform end. Each started source calls JustStarted
   // once it runs, then KeySeen for every key event it sees, down or up,
-  // with the event's time stamp, and KeyReleased for each release.
+  // with the event's time stamp, KeyPressed for each press (a source of
+  // kAfterTheirPress) and KeyReleased for each release.
   void JustStarted();
   void KeySeen(std::uint32_t time);
+  void KeyPressed(std::int32_t virtual_key);
   void KeyReleased(std::int32_t virtual_key);
   // A start or stop failed.
   void Failed() { failed_ = true; }
@@ -68,6 +80,8 @@ class KeySource {
   bool seen_any_ = false;
   bool failed_ = false;
   KeyUpTarget* target_ = nullptr;
+  Releases releases_;
+  std::bitset<256> pressed_;  // by virtual key, since the source started
 };
 
 }  // namespace velmora

@@ -13,6 +13,19 @@ std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<Typing
   });
 }
 
+namespace {
+
+void AppendKeyTap(std::vector<TypingStep>& steps, int keycode) {
+  for (const auto kind : {TypingStep::Kind::kPress, TypingStep::Kind::kRelease}) {
+    TypingStep step;
+    step.kind = kind;
+    step.keycode = keycode;
+    steps.push_back(step);
+  }
+}
+
+}  // namespace
+
 std::vector<TypingStep> StepsThroughCompositor(const std::vector<TypingStep>& steps,
                                                const std::vector<int>& held) {
   // The presses again come last, after the markup's last release.
@@ -22,11 +35,20 @@ std::vector<TypingStep> StepsThroughCompositor(const std::vector<TypingStep>& st
     if (step.kind == TypingStep::Kind::kRelease) break;
     --tail;
   }
-  std::vector<TypingStep> through(steps.begin(), tail);
-  std::copy_if(tail, steps.end(), std::back_inserter(through), [&held](const TypingStep& step) {
+  std::vector<TypingStep> kept(steps.begin(), tail);
+  std::copy_if(tail, steps.end(), std::back_inserter(kept), [&held](const TypingStep& step) {
     return step.kind != TypingStep::Kind::kPress ||
            std::find(held.begin(), held.end(), step.keycode) == held.end();
   });
+  // Caps Lock toggled by its key, on the keyboard typed on: after it is let
+  // go on the X server, and again before it is locked back there.
+  std::vector<TypingStep> through;
+  for (const TypingStep& step : kept) {
+    const bool toggled = step.kind == TypingStep::Kind::kLockModifiers && step.keycode != 0;
+    if (toggled && step.locked) AppendKeyTap(through, step.keycode);
+    through.push_back(step);
+    if (toggled && !step.locked) AppendKeyTap(through, step.keycode);
+  }
   return through;
 }
 

@@ -24,7 +24,10 @@ std::vector<TypingStep>::const_iterator FirstFreshPress(const std::vector<Typing
 // is let go for the markup but not pressed again after it. The compositor
 // keeps each device's keys apart, so a press made on the XTEST keyboard
 // stays down there after the player has let go of the real key (Alt stuck
-// on until pressed again, seen in mutter 50).
+// on until pressed again, seen in mutter 50). Caps Lock on is also let go
+// with its key and locked again with it: the keys come back read with the
+// compositor's own lock state, which the X server's lock requests never
+// reach (and the X server's lock, set at once, is back on before they come).
 std::vector<TypingStep> StepsThroughCompositor(const std::vector<TypingStep>& steps,
                                                const std::vector<int>& held);
 

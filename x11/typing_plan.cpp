@@ -33,6 +33,18 @@ bool IsLockKeysym(Keysym keysym) {
          std::end(kLockKeysyms);
 }
 
+constexpr Keysym kCapsLockKeysym = 0xffe5;
+
+// The key whose press toggles Caps Lock: a key of the Lock modifier that
+// gives Caps_Lock in the effective group. 0 when the player has none (Caps
+// Lock made another key).
+int CapsLockKey(const KeyboardMap& map, const KeyboardState& state) {
+  for (int keycode : map.modifiers[kLockIndex]) {
+    if (map.At(keycode).At(state.group, 0) == kCapsLockKeysym) return keycode;
+  }
+  return 0;
+}
+
 bool IsLockKey(const KeyboardMap& map, int keycode) {
   if (Contains(map.modifiers[kLockIndex], keycode)) return true;
   for (const KeyGroup& group : map.At(keycode).groups) {
@@ -85,11 +97,12 @@ TypingStep BindStep(int keycode, Key key) {
   return step;
 }
 
-TypingStep LockStep(unsigned mask, bool locked) {
+TypingStep LockStep(unsigned mask, bool locked, int caps_lock_key) {
   TypingStep step;
   step.kind = TypingStep::Kind::kLockModifiers;
   step.mask = mask;
   step.locked = locked;
+  if (mask & kLockMask) step.keycode = caps_lock_key;
   return step;
 }
 
@@ -273,7 +286,10 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
   const HeldModifiers held = FindHeldModifiers(map, state);
   std::vector<TypingStep>& steps = plan.steps;
   steps = binds;
-  if (state.locked_modifiers != 0) steps.push_back(LockStep(state.locked_modifiers, false));
+  const int caps_lock_key = CapsLockKey(map, state);
+  if (state.locked_modifiers != 0) {
+    steps.push_back(LockStep(state.locked_modifiers, false, caps_lock_key));
+  }
   for (int keycode : held.on_typing_device) {
     steps.push_back(KeyStep(TypingStep::Kind::kRelease, keycode));
   }
@@ -285,7 +301,9 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
   for (int keycode : held.on_typing_device) {
     steps.push_back(KeyStep(TypingStep::Kind::kPress, keycode));
   }
-  if (state.locked_modifiers != 0) steps.push_back(LockStep(state.locked_modifiers, true));
+  if (state.locked_modifiers != 0) {
+    steps.push_back(LockStep(state.locked_modifiers, true, caps_lock_key));
+  }
   plan.ok = true;
   return plan;
 }

@@ -11,6 +11,10 @@ the fixture `driver` (Velmora started beside its session):
     driver.newline            what a game receives for Enter ("\\r" or "\\n")
     driver.start_game(title)  a game stand-in titled so; game.received() is
                               what it got, less the driver's own markers
+    driver.start_game(title, grab=True)  on X: the SDL2 stand-in, holding
+                              SDL's keyboard grab while it has the focus
+    driver.sdl_game_fronted   whether the session brings that one to the front
+    driver.keyboard_grabbed() whether a client holds a grab of the keyboard
     driver.front(game)        that window in front, and the tool's watch has
                               looked at it since (an observed tick)
     driver.front_velmora()    the tool's own window in front, likewise
@@ -179,6 +183,38 @@ def enter_held_down_types_nothing_until_its_release(driver):
         repr(got)
 
 
+# (name, the lock keys the player switches on, keys the player presses, and
+# what they give with the locks on)
+LOCKS = [
+    ("caps_lock", ("Caps_Lock",), ("g", "g"), "GG"),
+    ("num_lock", ("Num_Lock",), ("KP_End", "KP_Next"), "13"),
+    ("caps_and_num_lock", ("Caps_Lock", "Num_Lock"), ("o", "KP_End"), "O1"),
+]
+
+
+def with_locks_on(name, locks, keys, gives):
+    """A scenario: the player's locks on, each markup exactly as the palette
+    spells it, and the locks still on after it (the player's keys give what
+    they gave before)."""
+    def scenario(driver):
+        game, start = ready(driver)
+        driver.key(*locks)
+        try:
+            for n in range(1, 4):
+                driver.key(*keys)
+                driver.key("Return")
+                wait_until(lambda: len(re.findall(r"\^[^;]*;", game.received()[start:])) >= n, 20,
+                           "markup %d in %r" % (n, game.received()[start:]))
+            driver.key(*keys)
+            got = driver.settled(game)[start:]
+        finally:
+            driver.key(*locks)
+        assert re.fullmatch((re.escape(gives + driver.newline) + MARKUP) * 3 + re.escape(gives),
+                            got), repr(got)
+    scenario.__name__ = "with_%s_on_each_markup_as_spelled_and_the_lock_stays" % name
+    return scenario
+
+
 TITLES = [
     ("Starbound", True),
     ("Starbound - Chucklefish", True),
@@ -283,6 +319,27 @@ def a_box_of_each_column_alone_types_its_own_name(driver):
         assert markup_names(got) == [COLOUR_NAMES[index]] * 2, repr(got)
 
 
+def a_game_holding_a_keyboard_grab_gets_every_markup(driver):
+    # A game that captures the keyboard (in fullscreen, or by a setting)
+    # holds an X grab on its own window all the while it is in front.
+    if not driver.sdl_game_fronted:
+        pytest.skip("the SDL2 game stand-in is not brought to the front here")
+    game = driver.start_game("Starbound", grab=True)
+    driver.front(game)
+    wait_until(driver.keyboard_grabbed, 20, "the game's keyboard grab")
+    enter_until_markup(driver, game)
+    start = len(driver.settled(game))
+    lines = ["gg", "wp", "ok"]
+    for n, line in enumerate(lines, 1):
+        driver.type(line)
+        driver.key("Return")
+        wait_until(lambda: re.fullmatch(lines_with_markups(driver, lines[:n]),
+                                        game.received()[start:]), 20, "the markup of %r" % line)
+    got = driver.settled(game)[start:]
+    assert re.fullmatch(lines_with_markups(driver, lines), got), repr(got)
+    assert driver.keyboard_grabbed(), "the game let its grab go"
+
+
 def after_the_window_closes_enter_types_nothing(driver):
     game, start = ready(driver)
     assert driver.close_velmora()
@@ -301,6 +358,10 @@ TYPING = ALL + ("x11-xterm",)
 # Wayland session the pointer is the compositor's, and XTEST clicks on
 # XWayland do not reach the window.
 CLICKED = ("wine", "x11")
+# Where the player's locks are switched by real keys of the session.
+LOCKED = ("wine", "x11", "x11-xterm", "wayland", "desktop")
+# Where a game can hold an X keyboard grab seen by Velmora's X server.
+GRABBED = ("x11", "desktop")
 
 # (scenario, the platforms it runs on)
 SCENARIOS = [
@@ -318,7 +379,8 @@ SCENARIOS = [
     (only_pink_checked_types_pink_every_time, CLICKED),
     (a_box_of_each_column_alone_types_its_own_name, CLICKED),
     (after_the_window_closes_enter_types_nothing, ALL),
-]
+    (a_game_holding_a_keyboard_grab_gets_every_markup, GRABBED),
+] + [(with_locks_on(*case), LOCKED) for case in LOCKS]
 
 
 def test_road_scenario(platform, scenario, driver):

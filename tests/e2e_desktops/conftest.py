@@ -31,8 +31,10 @@ def session(desktop):
 
 
 @pytest.fixture
-def driver(session, platform):
-    return LinuxRoadDriver(session, platform)
+def driver(session, platform, desktop):
+    driver = LinuxRoadDriver(session, platform)
+    driver.sdl_game_fronted = DESKTOPS[desktop].chat_tested
+    return driver
 
 
 def pytest_terminal_summary(terminalreporter):

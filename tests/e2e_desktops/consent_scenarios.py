@@ -44,12 +44,23 @@ def three_enters_each_with_its_markup(session, game, velmora):
     assert_one_markup_per_enter(LinuxRoadDriver, got, 3)
 
 
+def first_markup_after_the_answer(session, game):
+    """Enter in the game until a markup follows one. The key that answered
+    the question went to the question's window, which took its press: its
+    release, with the game back in front, must type nothing (the game got
+    no Enter). A markup it typed comes before the first Enter here."""
+    start = len(game.received())
+    got = enter_until_markup(session, game)[start:]
+    before_the_first_enter = got.split("\n", 1)[0]
+    assert not re.search(MARKUP, before_the_first_enter), shown(got)
+
+
 def allowed_the_markups_arrive(session):
     """velmora's first XTEST input asks; allowed, each Enter in the game has
     its markup. Returns the consent, for what the desktop says of its
     answers."""
     (game,), consent, velmora = answered_at_start(session, "allow", ["Starbound"])
-    enter_until_markup(session, game)
+    first_markup_after_the_answer(session, game)
     three_enters_each_with_its_markup(session, game, velmora)
     return consent
 
@@ -79,7 +90,7 @@ def allowed_late_the_markups_come_again(session):
     consent.wait_asked(2)
     consent.allow()
     session.focus(game.window)
-    enter_until_markup(session, game)
+    first_markup_after_the_answer(session, game)
     three_enters_each_with_its_markup(session, game, velmora)
     assert not boxes(session, velmora)
     assert session.stderr_of(VELMORA).count("velmora:") == 1, session.stderr_of(VELMORA)

@@ -297,20 +297,31 @@ class Consent:
         wait_until_or_none(lambda: len(self._activations()) > seen, 5)
         return False
 
-    def _answer(self, key, timeout=60):
-        """Presses `key` in the latest open question's window until it goes."""
+    def _answer(self, key, timeout=60, while_held=None):
+        """Presses `key` in the latest open question's window until it goes.
+        With while_held, the key is held down until the window has gone and
+        while_held() has returned, as a player's key is held a moment."""
         question = self.open()[-1]
+        keyboard = self.session.keyboard
 
         def answered():
             wait_until(lambda: self._in_front(question), timeout,
                        "the window of question %s to take the keyboard" % question, interval=0)
-            if question in self.open():
+            if question in self.open() and while_held is None:
                 self.session.key(key)
+            elif question in self.open():
+                keyboard.down(key)
+                try:
+                    if not wait_until_or_none(lambda: question not in self.open(), 3):
+                        return False
+                    while_held()
+                finally:
+                    keyboard.up(key)
             return wait_until_or_none(lambda: question not in self.open(), 3)
         wait_until(answered, timeout, "question %s to be answered" % question, interval=0)
 
-    def allow(self):
-        self._answer("Return")
+    def allow(self, while_held=None):
+        self._answer("Return", while_held=while_held)
 
     def deny(self):
         self._answer("Escape")

@@ -9,8 +9,9 @@ nothing is typed elsewhere."""
 import pytest
 
 from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
-                               refused_the_player_is_told_once)
+                               first_markup_after_the_answer, refused_the_player_is_told_once)
 from kwin_session import KWinSession
+from x11_session import Game, Velmora
 
 
 @pytest.fixture
@@ -32,3 +33,20 @@ def test_answered_late_the_player_is_told_and_the_markups_come_again(session):
 
 def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):
     refused_the_player_is_told_once(session)
+
+
+def test_the_enter_that_allows_types_nothing_once_the_game_is_back(session):
+    """The player allows with Enter and lets go of it a moment later, once
+    the game is back in front and velmora's watch has seen it there: KWin's
+    window took the press, the game never got that Enter, and its release
+    types nothing. The next Enters each have their markup."""
+    game = Game(session, "Starbound")
+    consent = session.consent()
+    velmora = Velmora(session)
+    consent.wait_asked()
+
+    def game_back_in_front():
+        session.focus(game.window)
+        velmora.tool.wait_ticks()
+    consent.allow(while_held=game_back_in_front)
+    first_markup_after_the_answer(session, game)

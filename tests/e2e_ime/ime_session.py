@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e_x11"))
 import x11_session  # noqa: E402
 from x11_session import Session, shown, wait_until, wait_until_or_none  # noqa: E402
 
-SDL_GAME = os.path.join(x11_session.BUILD, "tests", "x11helpers", "sdl_game")
+SDL_GAME = x11_session.SDL_GAME
 
 FCITX5_PROFILE = """[Groups/0]
 Name=Default

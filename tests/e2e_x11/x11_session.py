@@ -29,6 +29,7 @@ from waiting import wait_until, wait_until_or_none  # noqa: E402
 BUILD = os.environ.get("VELMORA_LINUX_BUILD") or os.path.join(REPO_ROOT, "build", "linux")
 VELMORA = os.path.join(BUILD, "x11", "app", "velmora")
 STANDIN_GAME = os.path.join(BUILD, "tests", "x11helpers", "standin_game")
+SDL_GAME = os.path.join(BUILD, "tests", "x11helpers", "sdl_game")
 FORM1_DUMP = os.path.join(BUILD, "tests", "x11helpers", "form1_dump")
 LINK_FONT_FACES = os.path.join(BUILD, "tests", "x11helpers", "link_font_faces")
 
@@ -70,6 +71,11 @@ class _Xlib:
                                         ctypes.c_long, ctypes.c_void_p]
         self.lib.XFlush.argtypes = [ctypes.c_void_p]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                           ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.lib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
     def send_delete_window(self, display_name, window):
         display = self.lib.XOpenDisplay(display_name.encode())
@@ -87,6 +93,23 @@ class _Xlib:
             whole.xclient = event
             self.lib.XSendEvent(display, window, 0, 0, ctypes.byref(whole))
             self.lib.XFlush(display)
+        finally:
+            self.lib.XCloseDisplay(display)
+
+    def keyboard_grabbed(self, display_name):
+        """Whether another client holds a grab of the keyboard: the server
+        refuses this client's own grab with AlreadyGrabbed then (one it
+        gives is let go at once)."""
+        display = self.lib.XOpenDisplay(display_name.encode())
+        if not display:
+            raise RuntimeError("cannot open display %s" % display_name)
+        try:
+            result = self.lib.XGrabKeyboard(display, self.lib.XDefaultRootWindow(display), 0,
+                                            1, 1, 0)  # GrabModeAsync, CurrentTime
+            if result == 0:  # GrabSuccess
+                self.lib.XUngrabKeyboard(display, 0)
+                self.lib.XFlush(display)
+            return result == 1  # AlreadyGrabbed
         finally:
             self.lib.XCloseDisplay(display)
 
@@ -284,6 +307,9 @@ class Session:
         """What the close box does: WM_DELETE_WINDOW to the window."""
         _Xlib().send_delete_window(self.env["DISPLAY"], window)
 
+    def keyboard_grabbed(self):
+        return _Xlib().keyboard_grabbed(self.env["DISPLAY"])
+
     def stop(self):
         for process in reversed(self.processes):
             end_process(process, grace=5)
@@ -347,7 +373,9 @@ _RECTS = {row[0]: row[4] for row in expected_window.LAYOUT}
 
 class Game:
     """A game stand-in: a window titled as asked that records, in order,
-    every character it receives."""
+    every character it receives. `kind`: "own" (the Qt stand-in), "xterm",
+    or "sdl-grab" (the SDL2 stand-in holding SDL's keyboard grab while it has
+    the focus, as a game that captures the keyboard does)."""
 
     def __init__(self, session, title, kind="own"):
         self.session = session
@@ -367,6 +395,10 @@ class Game:
             wait_until(lambda: os.path.exists(id_path) and open(id_path).read().strip(), 20,
                        "xterm to start")
             self.window = int(open(id_path).read())
+        elif kind == "sdl-grab":
+            process = session.start([SDL_GAME, title, self.path, "--grab-keyboard", "1"],
+                                    stdout=subprocess.PIPE)
+            self.window = int(process.stdout.readline())
         else:
             raise ValueError(kind)
         session.xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % re.escape(title))
@@ -420,8 +452,12 @@ class LinuxRoadDriver(RoadDriver):
     newline = "\n"
     markup_right_after_enter = False
     # Typed while the tool may still be typing: a key whose character no
-    # modifier the tool holds (Shift for "^") can change.
+    # modifier the tool holds (Shift for "^") can change. The SDL2 stand-in
+    # logs text and Enter only: "#" there.
     MARKER = "\x1b"
+    SDL_MARKER = "#"
+    # Whether the session brings the SDL2 stand-in to the front.
+    sdl_game_fronted = True
 
     def __init__(self, session, platform):
         self.platform = platform
@@ -429,8 +465,13 @@ class LinuxRoadDriver(RoadDriver):
         self.velmora = Velmora(session)
         self._game_kind = "xterm" if platform == "x11-xterm" else "own"
 
-    def start_game(self, title):
-        return MarkedGame(Game(self.session, title, kind=self._game_kind), self.MARKER)
+    def start_game(self, title, grab=False):
+        if not grab:
+            return MarkedGame(Game(self.session, title, kind=self._game_kind), self.MARKER)
+        return MarkedGame(Game(self.session, title, kind="sdl-grab"), self.SDL_MARKER)
+
+    def keyboard_grabbed(self):
+        return self.session.keyboard_grabbed()
 
     def front(self, game):
         self.session.focus(game.game.window)
@@ -455,7 +496,7 @@ class LinuxRoadDriver(RoadDriver):
             self.velmora.tool.wait_caught_up()
 
     def settled(self, game):
-        return game.game.settled(self.MARKER)
+        return game.game.settled(game.marker)
 
     def set_all(self, checked):
         self.velmora.click(expected_window.ID_COMMAND1 if checked else expected_window.ID_COMMAND2)

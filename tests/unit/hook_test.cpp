@@ -455,5 +455,54 @@ TEST_F(LostHookTest, OnlyWhileTheGameIsInFront) {
   EXPECT_EQ(SystemHook::HookHandle, HookId{0});
 }
 
+// A source that sees presses too (X's) reports a release only after its
+// press, seen since it started: a key pressed while a desktop's own window
+// had the keyboard (its question over the game) reaches it as a release
+// alone, and the game never got it. The Windows hook reports every release
+// (ReleasesGoToKeyUpAndEveryEventIsPassedOn).
+class PressesSeenSource final : public KeySource {
+ public:
+  PressesSeenSource() : KeySource(Releases::kAfterTheirPress) {}
+  void Start() override { JustStarted(); }
+  void Stop() override {}
+  bool Started() const override { return true; }
+  void Abandon() override {}
+};
+
+TEST(KeySource, WhereItSeesPressesAReleaseIsReportedOnlyAfterItsPress) {
+  // 'P' a press, 'R' a release of `key`, 'S' the source started again.
+  struct Event {
+    char what;
+    std::int32_t key;
+  };
+  const struct {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<std::int32_t> reported;
+  } cases[] = {
+      {"a release alone", {{'R', 13}}, {}},
+      {"pressed and released", {{'P', 13}, {'R', 13}}, {13}},
+      {"held with repeats", {{'P', 13}, {'P', 13}, {'P', 13}, {'R', 13}}, {13}},
+      {"released twice", {{'P', 13}, {'R', 13}, {'R', 13}}, {13}},
+      {"another key pressed", {{'P', 65}, {'R', 13}}, {}},
+      {"pressed before the start", {{'P', 13}, {'S', 0}, {'R', 13}}, {}},
+      {"two keys overlapping", {{'P', 13}, {'P', 65}, {'R', 65}, {'R', 13}}, {65, 13}},
+      {"keys out of range", {{'P', -13}, {'R', -13}, {'P', 13 + 256}, {'R', 13 + 256}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingTarget target;
+    PressesSeenSource source;
+    source.ReportTo(&target);
+    source.Start();
+    for (const Event& event : c.events) {
+      if (event.what == 'P') source.KeyPressed(event.key);
+      if (event.what == 'R') source.KeyReleased(event.key);
+      if (event.what == 'S') source.Start();
+    }
+    EXPECT_EQ(target.keys, c.reported);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

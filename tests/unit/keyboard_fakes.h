@@ -132,11 +132,16 @@ inline std::vector<Layout> Layouts() {
 
 // Plays the steps as an X server would on the keyboard typed on, and types
 // what the focused client would read. Everything a plan must never do is
-// noted as a fault.
+// noted as a fault. With kCompositor, the keys are read as a compositor
+// sends them back to the X server: with the compositor's own lock state,
+// which the X server's lock requests never reach (its Caps Lock key toggles
+// it, as on the X server).
+enum class Road { kXServer, kCompositor };
+
 class FakeServer {
  public:
-  FakeServer(KeyboardMap map, KeyboardState state)
-      : map_(std::move(map)), locked_(state.locked_modifiers), group_(state.group) {
+  FakeServer(KeyboardMap map, KeyboardState state, Road road = Road::kXServer)
+      : map_(std::move(map)), locked_(state.locked_modifiers), group_(state.group), road_(road) {
     core_down_.insert(state.keys_down.begin(), state.keys_down.end());
     typing_down_.insert(state.keys_down_on_typing_device.begin(),
                         state.keys_down_on_typing_device.end());
@@ -149,6 +154,7 @@ class FakeServer {
         case TypingStep::Kind::kPress: Press(step.keycode); break;
         case TypingStep::Kind::kRelease: Release(step.keycode); break;
         case TypingStep::Kind::kLockModifiers:
+          if (road_ == Road::kCompositor) break;
           locked_ = step.locked ? (locked_ | step.mask) : (locked_ & ~step.mask);
           break;
       }
@@ -217,6 +223,7 @@ class FakeServer {
   std::set<int> typing_down_;
   unsigned locked_;
   int group_;
+  Road road_;
 };
 
 inline std::u16string CharsOf(const std::string& script) {

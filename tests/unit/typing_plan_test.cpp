@@ -9,6 +9,7 @@
 #include "keyboard_fakes.h"
 #include "keystroke_script.h"
 #include "palette.h"
+#include "typed_keys_return.h"
 #include "typing_plan.h"
 
 namespace velmora {
@@ -87,6 +88,28 @@ TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
 
       server.Run(PlanRestore(server.map(), plan.bindings));
       EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
+    }
+  }
+}
+
+// Where the keys go through the compositor (an XWayland built with libei),
+// the compositor reads them with its own locks: Caps Lock is let go and
+// locked again with its key, so every markup is as the palette spells it
+// and the player's locks are on again after it.
+TEST(TypingPlan, ThroughTheCompositorTheMarkupIsExactWithTheLocksOnAndTheyStayOn) {
+  const unsigned kNumLockMask = 1u << kMod2Index;
+  for (const Layout& layout : Layouts()) {
+    for (const unsigned locked : {kLockMask, kNumLockMask, kLockMask | kNumLockMask}) {
+      const std::string where = std::string(layout.name) + ", locked " + std::to_string(locked);
+      KeyboardState state;
+      state.locked_modifiers = locked;
+      FakeServer server(layout.map, state, Road::kCompositor);
+      const TypingPlan plan = PlanTyping(server.map(), state, CharsOf("{^}darkmagenta{;}"), {});
+      ASSERT_TRUE(plan.ok) << where;
+      server.Run(StepsThroughCompositor(plan.steps, state.keys_down_on_typing_device));
+      EXPECT_EQ(server.typed, U"^darkmagenta;") << where;
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+      EXPECT_EQ(server.State().locked_modifiers, locked) << where;
     }
   }
 }

@@ -4,7 +4,7 @@
 // at once and in order, and "\n" for each Enter the game gets as a key.
 // Prints its X window id on stdout once it is on the screen.
 //
-//   sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH]
+//   sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH] [--grab-keyboard 1]
 //
 // Like a game, it reads its events once a frame: --frame-ms sets the frame
 // (16 ms by default). With --frame-ms 0 it reads each event as it arrives
@@ -17,7 +17,10 @@
 // steady clock's microseconds when SDL made the event, as it read what the
 // X server or the input method sent (an event watch), and what came
 // ("release-enter", or the character's code). Read once a frame, whatever
-// came during a frame is made, and noted, when the frame reads it.
+// came during a frame is made, and noted, when the frame reads it. With
+// --grab-keyboard 1 it takes the keyboard as a game that captures it does
+// (SDL_SetWindowKeyboardGrab: an X keyboard grab on its window, held while
+// it has the focus).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/stat.h>
@@ -62,14 +65,18 @@ int NoteEvent(void* times, SDL_Event* event) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH]\n");
+    std::fprintf(stderr,
+                 "usage: sdl_game TITLE FILE [--frame-ms N] [--pause-file PATH] "
+                 "[--grab-keyboard 1]\n");
     return 2;
   }
   int frame_ms = 16;
   std::string pause_file;
+  bool grab_keyboard = false;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--frame-ms") == 0) frame_ms = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--pause-file") == 0) pause_file = argv[i + 1];
+    if (std::strcmp(argv[i], "--grab-keyboard") == 0) grab_keyboard = std::atoi(argv[i + 1]) != 0;
   }
   FILE* out = std::fopen(argv[2], "ab");
   if (out == nullptr) return 2;
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SDL_StartTextInput();
+  if (grab_keyboard) SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
   if (times != nullptr) SDL_AddEventWatch(NoteEvent, times);
 
   bool announced = false;
