@@ -43,6 +43,11 @@ bool IsLockKey(const KeyboardMap& map, int keycode) {
 
 bool IsKeypadKeysym(Keysym keysym) { return keysym >= 0xff80 && keysym <= 0xffbd; }
 
+bool IsCharacterKeysym(Keysym keysym) {
+  return (keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff) ||
+         (keysym & 0xff000000) == kUnicodeKeysymBase;
+}
+
 bool IsSpare(const KeyboardMap& map, const KeyboardState& state, int keycode) {
   return map.At(keycode).Empty() && !IsModifierKey(map, keycode) &&
          !Contains(state.keys_down, keycode);
@@ -54,15 +59,22 @@ struct KeyChoice {
   bool shifted;
 };
 
+// `skipped`: keycodes not to be used (bound ones, where only the layout's own
+// keys will do).
 std::optional<KeyChoice> FindExistingKey(const KeyboardMap& map, const KeyboardState& state,
-                                         Keysym keysym, bool have_shift) {
+                                         Keysym keysym, bool have_shift,
+                                         const std::vector<int>& skipped = {}) {
+  auto usable = [&](int keycode) {
+    return !IsModifierKey(map, keycode) && !Contains(state.keys_down, keycode) &&
+           !Contains(skipped, keycode);
+  };
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
-    if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
+    if (!usable(keycode)) continue;
     if (map.At(keycode).At(state.group, 0) == keysym) return KeyChoice{keycode, false};
   }
   if (!have_shift || IsKeypadKeysym(keysym)) return std::nullopt;
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
-    if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
+    if (!usable(keycode)) continue;
     const Key& key = map.At(keycode);
     const int shift_level = key.ShiftLevel(state.group);
     if (shift_level > 0 && key.At(state.group, shift_level) == keysym) {
@@ -192,6 +204,18 @@ Keysym KeysymForCharacter(char16_t unit) {
 
 bool IsDeadKeysym(Keysym keysym) { return keysym >= 0xfe50 && keysym <= 0xfe93; }
 
+Keysym DeadKeysymComposing(Keysym keysym) {
+  // What the compose tables make of each dead key followed by space.
+  switch (keysym) {
+    case '^': return 0xfe52;   // dead_circumflex
+    case '`': return 0xfe50;   // dead_grave
+    case '~': return 0xfe53;   // dead_tilde
+    case '\'': return 0xfe51;  // dead_acute
+    case '"': return 0xfe57;   // dead_diaeresis
+    default: return kNoSymbol;
+  }
+}
+
 std::vector<Keysym> KeysymsForCharacters(std::u16string_view chars) {
   std::vector<Keysym> keysyms;
   for (char16_t unit : chars) keysyms.push_back(KeysymForCharacter(unit));
@@ -204,7 +228,8 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 }
 
 TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
-                      const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings) {
+                      const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings,
+                      bool layout_keys_only) {
   TypingPlan plan;
   plan.bindings = StillHeld(map, std::move(bindings));
   // What goes back when the plan fails: the bindings as they are, none of
@@ -229,8 +254,32 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 
   std::vector<TypingStep> binds;
   std::vector<TypingStep> keys;
+  auto tap = [&keys, &shift_key](const KeyChoice& choice) {
+    if (choice.shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
+    keys.push_back(KeyStep(TypingStep::Kind::kPress, choice.keycode));
+    keys.push_back(KeyStep(TypingStep::Kind::kRelease, choice.keycode));
+    if (choice.shifted) keys.push_back(KeyStep(TypingStep::Kind::kRelease, *shift_key));
+  };
   for (const Keysym keysym : keysyms) {
     if (keysym == kNoSymbol) return failed;
+
+    if (layout_keys_only && IsCharacterKeysym(keysym)) {
+      std::vector<int> bound;
+      for (const HeldBinding& b : plan.bindings) bound.push_back(b.keycode);
+      const bool have_shift = shift_key.has_value();
+      if (const auto choice = FindExistingKey(map, state, keysym, have_shift, bound)) {
+        tap(*choice);
+        continue;
+      }
+      const Keysym dead = DeadKeysymComposing(keysym);
+      const auto dead_key =
+          dead == kNoSymbol ? std::nullopt : FindExistingKey(map, state, dead, have_shift, bound);
+      const auto space = FindExistingKey(map, state, ' ', have_shift, bound);
+      if (!dead_key || !space) return failed;
+      tap(*dead_key);
+      tap(*space);
+      continue;
+    }
 
     std::optional<KeyChoice> choice;
     for (const HeldBinding& b : plan.bindings) {
@@ -263,11 +312,7 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       }
     }
     if (!choice) return failed;
-
-    if (choice->shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
-    keys.push_back(KeyStep(TypingStep::Kind::kPress, choice->keycode));
-    keys.push_back(KeyStep(TypingStep::Kind::kRelease, choice->keycode));
-    if (choice->shifted) keys.push_back(KeyStep(TypingStep::Kind::kRelease, *shift_key));
+    tap(*choice);
   }
 
   const HeldModifiers held = FindHeldModifiers(map, state);

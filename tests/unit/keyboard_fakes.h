@@ -60,6 +60,7 @@ inline KeyboardMap EmptyMap() {
   Put(map, kSuperKey, {kSuperL});
   Put(map, kAltGrKey, {kLevel3Shift});
   Put(map, 36, {kReturn});
+  Put(map, 65, {' '});
   map.modifiers[kShiftIndex] = {kShiftKey, kShiftRKey};
   map.modifiers[kLockIndex] = {kCapsKey};
   map.modifiers[kControlIndex] = {kControlKey};
@@ -165,6 +166,19 @@ class FakeServer {
   }
 
   const KeyboardMap& map() const { return map_; }
+
+  // From now on the focused client is a program run by Wine on `layout`: it
+  // types a character only for a key as the layout itself has it. Wine makes
+  // its table of keys once, as the program starts: a keycode bound after
+  // that has no entry and types nothing, and one bound before shares the
+  // entry of the layout's key for the same character (the caret's dead key)
+  // or has none. A dead key followed by space types the accent itself (the
+  // program's input method composes them).
+  void StartWine(KeyboardMap layout) {
+    wine_ = true;
+    wine_map_ = std::move(layout);
+  }
+
   std::u32string typed;
   std::vector<std::string> faults;
 
@@ -195,6 +209,16 @@ class FakeServer {
     Keysym keysym = key.At(group_, Held(kShiftIndex) ? key.ShiftLevel(group_) : 0);
     if (keysym == kNoSymbol) keysym = key.At(group_, 0);
     if ((locked_ & kLockMask) && keysym >= 'a' && keysym <= 'z') keysym -= 0x20;
+    if (wine_) {
+      if (key != wine_map_.At(keycode)) return;  // not in Wine's table: nothing
+      if (IsDeadKeysym(keysym)) {
+        dead_ = keysym;
+        return;
+      }
+      const Keysym dead = dead_;
+      dead_ = kNoSymbol;
+      if (dead != kNoSymbol && keysym == ' ') keysym = Composed(dead);
+    }
     if (keysym == kNoSymbol) faults.push_back("pressed a key with no symbol");
     if (IsDeadKeysym(keysym)) faults.push_back("pressed a dead key");
     if (keysym == kReturn) faults.push_back("pressed Return");
@@ -212,7 +236,19 @@ class FakeServer {
     core_down_.erase(keycode);
   }
 
+  static Keysym Composed(Keysym dead) {
+    switch (dead) {
+      case kDeadCircumflex: return '^';
+      case kDeadAcute: return '\'';
+      case kDeadDiaeresis: return '"';
+      default: return kNoSymbol;
+    }
+  }
+
   KeyboardMap map_;
+  bool wine_ = false;
+  KeyboardMap wine_map_;
+  Keysym dead_ = kNoSymbol;
   std::set<int> core_down_;
   std::set<int> typing_down_;
   unsigned locked_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,59 @@ TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
     server.Run(PlanRestore(server.map(), second.bindings));
     EXPECT_TRUE(server.map().keys == c.map.keys) << c.what;
   }
+}
+
+// A program run by Wine reads keys from a table it made as it started: a
+// keycode bound, before it started or after, types nothing or a dead key
+// there. Every markup arrives on the layout's own keys, the caret of French
+// and German as their dead caret and a space, whether the characters were
+// bound ahead for the game before the program started or not.
+TEST(TypingPlan, InAProgramRunByWineEveryMarkupArrivesOnTheLayoutsOwnKeys) {
+  const std::u16string every_character = CharsOf(EveryMarkupCharacterScript());
+  for (const Layout& layout : Layouts()) {
+    for (const bool bound_ahead : {false, true}) {
+      const std::string where =
+          std::string(layout.name) + (bound_ahead ? ", bound ahead" : ", nothing bound");
+      FakeServer server(layout.map, {});
+      std::vector<HeldBinding> held;
+      if (bound_ahead) {
+        const TypingPlan ahead = PlanTyping(server.map(), {}, every_character, {});
+        std::vector<TypingStep> binds;
+        std::copy_if(ahead.steps.begin(), ahead.steps.end(), std::back_inserter(binds),
+                     [](const TypingStep& step) { return step.kind == TypingStep::Kind::kBind; });
+        server.Run(binds);
+        held = ahead.bindings;
+      }
+      server.StartWine(layout.map);
+      std::u32string expected;
+      for (const ColourEntry& colour : kPalette) {
+        const TypingPlan plan = PlanTyping(server.map(), {},
+                                           KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
+                                           held, true);
+        ASSERT_TRUE(plan.ok) << where << ", " << colour.markup;
+        server.Run(plan.steps);
+        held = plan.bindings;
+        expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+      }
+      EXPECT_EQ(server.typed, expected) << where;
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+    }
+  }
+}
+
+// The input method's own switch keys are no characters: they are still bound
+// where the layout lacks them (the input method takes them before the
+// program), while the markup between them stays on the layout's own keys.
+TEST(TypingPlan, InAProgramRunByWineOnlyTheInputMethodsKeysAreBound) {
+  const InputMethodTyping fcitx5 = FcitxActiveTyping(0xff36, 0xff34);
+  const TypingPlan plan =
+      PlanTyping(FrenchMap(), {}, KeysymsToType(CharsOf("{^}red{;}"), fcitx5), {}, true);
+  ASSERT_TRUE(plan.ok);
+  std::vector<Keysym> bound;
+  for (const TypingStep& step : plan.steps) {
+    if (step.kind == TypingStep::Kind::kBind) bound.push_back(step.key.At(0, 0));
+  }
+  EXPECT_EQ(bound, (std::vector<Keysym>{0xff36, 0xff34}));
 }
 
 TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
