@@ -1,0 +1,89 @@
+"""A Windows game run by Wine beside the Linux program, as players run the
+Windows game through Proton: the project's Win32 stand-in game
+(tests/winhelpers/standin_game.cpp: a window titled as asked whose message
+loop calls TranslateMessage, recording each WM_CHAR) in a Wine prefix on a
+Linux harness's X display (Xvfb, or a desktop's XWayland), and a player's
+chat lines into it."""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from road_scenarios import MARKUP, enter_until_markup  # noqa: E402
+from waiting import wait_until  # noqa: E402
+from wine_harness import WineSession  # noqa: E402
+from x11_session import Game, Velmora  # noqa: E402
+
+LINES = ["gg", "wp", "ok"]
+
+
+def wine_on(session, managed=False):
+    """An open WineSession on the session's X display. `managed`: Wine's
+    windows are left to the desktop's window manager, as on a player's
+    desktop (the prefix's default is unmanaged, for a display without one)."""
+    wine = WineSession(display=session.env["DISPLAY"])
+    wine.open()
+    try:
+        if managed:
+            wine.reg_add("HKCU\\Software\\Wine\\X11 Driver", "Managed", "Y")
+    except BaseException:
+        wine.close()
+        raise
+    return wine
+
+
+def game_first(session, wine):
+    """The game started before velmora; returns it."""
+    game = wine.start_game("Starbound")
+    Velmora(session)
+    return game
+
+
+def velmora_first(session, wine):
+    """Velmora started first, and a native game in front before the Windows
+    game starts: velmora has bound ahead what the layout lacks, and those
+    keys are still bound as Wine reads the keyboard."""
+    Velmora(session)
+    native = Game(session, "Starbound (native)")
+    native.bring_to_front()
+    enter_until_markup(session, native)
+    return wine.start_game("Starbound")
+
+
+START_ORDERS = [game_first, velmora_first]
+
+
+def bring_to_front(session, wine, game):
+    """The game's window in front as the session brings windows there, until
+    Wine has it as its foreground window."""
+    window = wait_until(lambda: wine.x_window_id(game.title), 20,
+                        "an X window titled %r" % game.title)
+
+    def in_front():
+        session.focus(window)
+        fg = wine.foreground()
+        return fg.get("found") and fg.get("hwnd") == game.hwnd
+    wait_until(in_front, 40, "%r to be Wine's foreground window" % game.title)
+
+
+def chat_lines_each_get_a_markup(session, wine, game, what):
+    """The game in front and velmora typing into it, the player types
+    LINES, each sent with Enter once the last is seen in the game; each must
+    arrive with its markup whole after it. `what` names the case in a
+    failure, with what velmora said."""
+    bring_to_front(session, wine, game)
+    enter_until_markup(session, game)
+    begin = len(game.received())
+    expected = ""
+    for line in LINES:
+        session.type(line)
+        session.press("Return")
+        expected += re.escape(line) + r"\r" + MARKUP
+        try:
+            wait_until(lambda: re.fullmatch(expected, game.received()[begin:]), 20,
+                       "the markup after %r" % line)
+        except AssertionError:
+            raise AssertionError("%s: the game received %r; velmora said: %s" % (
+                what, game.received()[begin:], session.stderr_of("velmora"))) from None
