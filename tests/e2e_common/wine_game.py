@@ -58,8 +58,9 @@ START_ORDERS = [game_first, velmora_first]
 def bring_to_front(session, wine, game):
     """The game's window in front as the session brings windows there, until
     Wine has it as its foreground window."""
-    window = wait_until(lambda: wine.x_window_id(game.title), 20,
-                        "an X window titled %r" % game.title)
+    # Wine's own X window: a desktop's frame around it may carry its title.
+    window = wait_until(lambda: wine.probe("window", "hwnd:%d" % game.hwnd).get("x11_window"),
+                        20, "the X window of %r" % game.title)
 
     def in_front():
         session.focus(window)
