@@ -9,14 +9,26 @@ import os
 import re
 import sys
 
+import pytest
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from road_scenarios import MARKUP, enter_until_markup  # noqa: E402
-from waiting import wait_until  # noqa: E402
+from waiting import wait_until, wait_until_or_none  # noqa: E402
 from wine_harness import WineSession  # noqa: E402
 from x11_session import Game, Velmora  # noqa: E402
 
 LINES = ["gg", "wp", "ok"]
+# A Chinese player's word, typed as Pinyin `nihao` and a space, and what the
+# game gets for it in each mode of the input method.
+PINYIN = ("n", "i", "h", "a", "o", "space")
+
+# Not solved: IBus's Pinyin engine lets through only keysyms it does not
+# read (a Unicode keysym, or a letter with Caps Lock on) and makes Chinese
+# punctuation of ^ and ;, while Wine types no keycode bound after its
+# program started; no key of either kind gives both.
+IBUS_CHINESE = pytest.mark.xfail(strict=True, reason="IBus in Chinese mode under Wine")
+WORD = {"chinese": "你好", "direct": "nihao "}
 
 
 def wine_on(session, managed=False):
@@ -25,6 +37,10 @@ def wine_on(session, managed=False):
     desktop (the prefix's default is unmanaged, for a display without one)."""
     wine = WineSession(display=session.env["DISPLAY"])
     wine.open()
+    # Wine's programs find the session's input method as the desktop's
+    # programs do (over XIM, named by XMODIFIERS).
+    wine.env.update({name: session.env[name] for name in ("XMODIFIERS", "DBUS_SESSION_BUS_ADDRESS")
+                     if name in session.env})
     try:
         if managed:
             wine.reg_add("HKCU\\Software\\Wine\\X11 Driver", "Managed", "Y")
@@ -88,3 +104,41 @@ def chat_lines_each_get_a_markup(session, wine, game, what):
         except AssertionError:
             raise AssertionError("%s: the game received %r; velmora said: %s" % (
                 what, game.received()[begin:], session.stderr_of("velmora"))) from None
+
+
+def _arrived(game, start, pattern, timeout):
+    return wait_until_or_none(lambda: re.fullmatch(pattern, game.received()[start:]), timeout)
+
+
+def pinyin_and_markups(session, wine, game, mode, rounds=4):
+    """The game in front with the input method in `mode` ("chinese" or
+    "direct"), the player chats: the word, then Enter, `rounds` times, at a
+    player's pace (the next key once the game shows the last). Each word
+    must arrive as the mode makes it and each Enter give its markup whole;
+    the input method stays in the player's mode."""
+    bring_to_front(session, wine, game)
+    session.set_mode(mode)
+    word = WORD[mode]
+
+    # The first keys of a newly focused input context can pass as plain
+    # letters: the word is typed until it arrives as the mode makes it.
+    def warmed_up():
+        session.press("Escape")  # what a late answer left half composed goes
+        start = len(game.received())
+        session.press(*PINYIN)
+        return _arrived(game, start, r"[\s\S]*" + re.escape(word), 3)
+    wait_until(warmed_up, 60, "the input method to give %r; the game received %r"
+               % (word, game.received()[-200:]))
+    start = len(game.received())
+    expected = ""
+    for _ in range(rounds):
+        session.press(*PINYIN)
+        expected += re.escape(word)
+        assert _arrived(game, start, expected, 20), \
+            "the word: the game received %r" % game.received()[start:]
+        session.press("Return")
+        expected += r"\r" + MARKUP
+        assert _arrived(game, start, expected, 20), \
+            "the markup in %s mode: the game received %r; velmora said: %s" % (
+                mode, game.received()[start:], session.stderr_of("velmora"))
+    assert session.input_method.mode() == mode
