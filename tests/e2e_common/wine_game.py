@@ -31,10 +31,10 @@ IBUS_CHINESE = pytest.mark.xfail(strict=True, reason="IBus in Chinese mode under
 WORD = {"chinese": "你好", "direct": "nihao "}
 
 
-def wine_on(session, managed=False):
-    """An open WineSession on the session's X display. `managed`: Wine's
-    windows are left to the desktop's window manager, as on a player's
-    desktop (the prefix's default is unmanaged, for a display without one)."""
+def wine_on(session):
+    """An open WineSession on the session's X display. Where the display has
+    a window manager (a desktop's), Wine's windows are left to it, as on a
+    player's desktop; the prefix's default is unmanaged, for a bare Xvfb."""
     wine = WineSession(display=session.env["DISPLAY"])
     wine.open()
     # Wine's programs find the session's input method as the desktop's
@@ -42,12 +42,20 @@ def wine_on(session, managed=False):
     wine.env.update({name: session.env[name] for name in ("XMODIFIERS", "DBUS_SESSION_BUS_ADDRESS")
                      if name in session.env})
     try:
-        if managed:
+        if session.root_property("_NET_SUPPORTING_WM_CHECK"):
             wine.reg_add("HKCU\\Software\\Wine\\X11 Driver", "Managed", "Y")
     except BaseException:
         wine.close()
         raise
     return wine
+
+
+@pytest.fixture
+def wine(session):
+    """wine_on the test's session, closed after the test."""
+    w = wine_on(session)
+    yield w
+    w.close()
 
 
 def game_first(session, wine):

@@ -10,23 +10,17 @@ import os
 import pytest
 
 from ime_session import ImeSession
-from wine_game import IBUS_CHINESE, pinyin_and_markups, wine_on
+from wine_game import IBUS_CHINESE, pinyin_and_markups, wine  # noqa: F401 (a fixture)
 from x11_session import Velmora
 
 FRAMEWORKS = os.environ.get("VELMORA_IME", "fcitx5,ibus").split(",")
+
 
 @pytest.fixture(params=FRAMEWORKS)
 def session(request):
     s = ImeSession(request.param)
     yield s
     s.stop()
-
-
-@pytest.fixture
-def wine(session):
-    w = wine_on(session)
-    yield w
-    w.close()
 
 
 @pytest.mark.parametrize("mode", ["chinese", "direct"])

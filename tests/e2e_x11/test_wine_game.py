@@ -6,7 +6,7 @@ starts)."""
 
 import pytest
 
-from wine_game import START_ORDERS, chat_lines_each_get_a_markup, wine_on
+from wine_game import START_ORDERS, chat_lines_each_get_a_markup, wine  # noqa: F401 (a fixture)
 from x11_session import Session
 
 
@@ -23,13 +23,6 @@ def session(layout):
         s.run(["setxkbmap", layout])
     yield s
     s.stop()
-
-
-@pytest.fixture
-def wine(session):
-    w = wine_on(session)
-    yield w
-    w.close()
 
 
 @pytest.mark.parametrize("start", START_ORDERS)
