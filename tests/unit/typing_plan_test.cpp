@@ -73,21 +73,27 @@ void ExpectSameState(const KeyboardState& actual, const KeyboardState& expected,
 }
 
 // The markup arrives exactly on every layout, whatever is held, never
-// through a dead key or as a shortcut, and the map ends as it was found.
+// through a dead key (but in a program run by Wine, as the dead key and a
+// space) or as a shortcut, and the map ends as it was found.
 TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
   for (const Layout& layout : Layouts()) {
     for (const HeldCase& held : HeldCases()) {
-      const std::string where = std::string(layout.name) + ", " + held.what;
-      FakeServer server(layout.map, held.state);
-      const TypingPlan plan = PlanTyping(server.map(), held.state, CharsOf("{^}red{;}"), {});
-      ASSERT_TRUE(plan.ok) << where;
-      server.Run(plan.steps);
-      EXPECT_EQ(server.typed, U"^red;") << where;
-      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
-      ExpectSameState(server.State(), held.expected_after, where);
+      for (const bool wine : {false, true}) {
+        const std::string where =
+            std::string(layout.name) + ", " + held.what + (wine ? ", under Wine" : "");
+        FakeServer server(layout.map, held.state);
+        if (wine) server.StartWine(layout.map);
+        const TypingPlan plan = PlanTyping(server.map(), held.state,
+                                           KeysymsForCharacters(CharsOf("{^}red{;}")), {}, wine);
+        ASSERT_TRUE(plan.ok) << where;
+        server.Run(plan.steps);
+        EXPECT_EQ(server.typed, U"^red;") << where;
+        EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+        ExpectSameState(server.State(), held.expected_after, where);
 
-      server.Run(PlanRestore(server.map(), plan.bindings));
-      EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
+        server.Run(PlanRestore(server.map(), plan.bindings));
+        EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
+      }
     }
   }
 }
