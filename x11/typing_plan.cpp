@@ -105,6 +105,35 @@ TypingStep LockStep(unsigned mask, bool locked) {
   return step;
 }
 
+Keysym UnicodeKeysym(Keysym keysym) {
+  return keysym < 0x100 ? (kUnicodeKeysymBase | keysym) : keysym;
+}
+
+// Gives the layout's key at `keycode` its own two characters again at its
+// third and fourth levels as Unicode keysyms (KeyRule::kLayoutKeysUnicodeThirdLevel):
+// bound once, kept as a held binding with the key as found. False where the
+// map has no third-level key or four-level type, or the key has more than
+// one group.
+bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int keycode,
+                      TypingPlan& plan, std::vector<TypingStep>& binds) {
+  if (map.level3_key == 0 || map.four_level_type < 0) return false;
+  const bool bound_in_this_plan = std::any_of(
+      binds.begin(), binds.end(), [keycode](const TypingStep& b) { return b.keycode == keycode; });
+  if (bound_in_this_plan) return true;
+  const Key& key = map.At(keycode);
+  if (key.groups.size() != 1) return false;
+  const Keysym plain = key.At(state.group, 0);
+  const Keysym shifted = key.At(state.group, key.ShiftLevel(state.group));
+  Key wanted;
+  wanted.groups.push_back(KeyGroup{map.four_level_type, 1,
+                                   {plain, shifted, UnicodeKeysym(plain), UnicodeKeysym(shifted)}});
+  wanted.out_of_range = key.out_of_range;
+  if (key == wanted) return true;  // bound earlier and still so
+  plan.bindings.push_back({keycode, plain, shifted, key});
+  binds.push_back(BindStep(keycode, std::move(wanted)));
+  return true;
+}
+
 // Bindings from earlier typing that the map still shows; a binding someone
 // else has overwritten since is no longer ours to use or put back.
 std::vector<HeldBinding> StillHeld(const KeyboardMap& map, std::vector<HeldBinding> bindings) {
@@ -229,7 +258,7 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 
 TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
                       const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings,
-                      bool layout_keys_only) {
+                      KeyRule rule) {
   TypingPlan plan;
   plan.bindings = StillHeld(map, std::move(bindings));
   // What goes back when the plan fails: the bindings as they are, none of
@@ -263,18 +292,31 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
   for (const Keysym keysym : keysyms) {
     if (keysym == kNoSymbol) return failed;
 
-    if (layout_keys_only && IsCharacterKeysym(keysym)) {
-      std::vector<int> bound;
-      for (const HeldBinding& b : plan.bindings) bound.push_back(b.keycode);
+    if (rule != KeyRule::kAnyKey && IsCharacterKeysym(keysym)) {
+      // Spare keycodes bound are no key of the layout's; a layout key
+      // given third levels still is.
+      std::vector<int> spare_bound;
+      for (const HeldBinding& b : plan.bindings) {
+        if (b.original.Empty()) spare_bound.push_back(b.keycode);
+      }
       const bool have_shift = shift_key.has_value();
-      if (const auto choice = FindExistingKey(map, state, keysym, have_shift, bound)) {
+      const auto choice = FindExistingKey(map, state, keysym, have_shift, spare_bound);
+      if (rule == KeyRule::kLayoutKeysUnicodeThirdLevel) {
+        if (!choice || !ThirdLevelsBound(map, state, choice->keycode, plan, binds)) return failed;
+        keys.push_back(KeyStep(TypingStep::Kind::kPress, map.level3_key));
+        tap(*choice);
+        keys.push_back(KeyStep(TypingStep::Kind::kRelease, map.level3_key));
+        continue;
+      }
+      if (choice) {
         tap(*choice);
         continue;
       }
       const Keysym dead = DeadKeysymComposing(keysym);
-      const auto dead_key =
-          dead == kNoSymbol ? std::nullopt : FindExistingKey(map, state, dead, have_shift, bound);
-      const auto space = FindExistingKey(map, state, ' ', have_shift, bound);
+      const auto dead_key = dead == kNoSymbol
+                                ? std::nullopt
+                                : FindExistingKey(map, state, dead, have_shift, spare_bound);
+      const auto space = FindExistingKey(map, state, ' ', have_shift, spare_bound);
       if (!dead_key || !space) return failed;
       tap(*dead_key);
       tap(*space);

@@ -23,11 +23,6 @@ LINES = ["gg", "wp", "ok"]
 # game gets for it in each mode of the input method.
 PINYIN = ("n", "i", "h", "a", "o", "space")
 
-# Not solved: IBus's Pinyin engine lets through only keysyms it does not
-# read (a Unicode keysym, or a letter with Caps Lock on) and makes Chinese
-# punctuation of ^ and ;, while Wine types no keycode bound after its
-# program started; no key of either kind gives both.
-IBUS_CHINESE = pytest.mark.xfail(strict=True, reason="IBus in Chinese mode under Wine")
 WORD = {"chinese": "你好", "direct": "nihao "}
 
 

@@ -8,7 +8,7 @@ over XIM."""
 import pytest
 
 from desktop_sessions import start_session
-from wine_game import (IBUS_CHINESE, START_ORDERS, chat_lines_each_get_a_markup,  # noqa: F401
+from wine_game import (START_ORDERS, chat_lines_each_get_a_markup,  # noqa: F401
                        pinyin_and_markups, wine, wine_on)
 from x11_session import Velmora
 
@@ -32,9 +32,7 @@ def test_every_markup_arrives_whole(desktop, session, wine, layout, start):
                                  "in %s on %s, %s" % (desktop, layout, start.__name__))
 
 
-def test_chinese_mode_pinyin_and_every_markup_whole(request, chat):
-    if chat.input_method.framework == "ibus":
-        request.applymarker(IBUS_CHINESE)
+def test_chinese_mode_pinyin_and_every_markup_whole(chat):
     wine_session = wine_on(chat)
     try:
         game = wine_session.start_game("Starbound")

@@ -10,7 +10,7 @@ import os
 import pytest
 
 from ime_session import ImeSession
-from wine_game import IBUS_CHINESE, pinyin_and_markups, wine  # noqa: F401 (a fixture)
+from wine_game import pinyin_and_markups, wine  # noqa: F401 (a fixture)
 from x11_session import Velmora
 
 FRAMEWORKS = os.environ.get("VELMORA_IME", "fcitx5,ibus").split(",")
@@ -24,9 +24,7 @@ def session(request):
 
 
 @pytest.mark.parametrize("mode", ["chinese", "direct"])
-def test_pinyin_through_the_input_method_and_each_markup_whole(request, session, wine, mode):
-    if session.input_method.framework == "ibus" and mode == "chinese":
-        request.applymarker(IBUS_CHINESE)
+def test_pinyin_through_the_input_method_and_each_markup_whole(session, wine, mode):
     game = wine.start_game("Starbound")
     Velmora(session)
     pinyin_and_markups(session, wine, game, mode)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
         FakeServer server(layout.map, held.state);
         if (wine) server.StartWine(layout.map);
         const TypingPlan plan = PlanTyping(server.map(), held.state,
-                                           KeysymsForCharacters(CharsOf("{^}red{;}")), {}, wine);
+                                           KeysymsForCharacters(CharsOf("{^}red{;}")), {},
+                                           wine ? KeyRule::kLayoutKeys : KeyRule::kAnyKey);
         ASSERT_TRUE(plan.ok) << where;
         server.Run(plan.steps);
         EXPECT_EQ(server.typed, U"^red;") << where;
@@ -195,7 +197,7 @@ TEST(TypingPlan, InAProgramRunByWineEveryMarkupArrivesOnTheLayoutsOwnKeys) {
       for (const ColourEntry& colour : kPalette) {
         const TypingPlan plan = PlanTyping(server.map(), {},
                                            KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
-                                           held, true);
+                                           held, KeyRule::kLayoutKeys);
         ASSERT_TRUE(plan.ok) << where << ", " << colour.markup;
         server.Run(plan.steps);
         held = plan.bindings;
@@ -213,13 +215,46 @@ TEST(TypingPlan, InAProgramRunByWineEveryMarkupArrivesOnTheLayoutsOwnKeys) {
 TEST(TypingPlan, InAProgramRunByWineOnlyTheInputMethodsKeysAreBound) {
   const InputMethodTyping fcitx5 = FcitxActiveTyping(0xff36, 0xff34);
   const TypingPlan plan =
-      PlanTyping(FrenchMap(), {}, KeysymsToType(CharsOf("{^}red{;}"), fcitx5), {}, true);
+      PlanTyping(FrenchMap(), {}, KeysymsToType(CharsOf("{^}red{;}"), fcitx5), {},
+                 KeyRule::kLayoutKeys);
   ASSERT_TRUE(plan.ok);
   std::vector<Keysym> bound;
   for (const TypingStep& step : plan.steps) {
     if (step.kind == TypingStep::Kind::kBind) bound.push_back(step.key.At(0, 0));
   }
   EXPECT_EQ(bound, (std::vector<Keysym>{0xff36, 0xff34}));
+}
+
+// Under IBus in Chinese mode, which takes the layout's own keysyms as Pinyin
+// and punctuation, a program run by Wine still gets every markup: each on
+// the layout's own key, with the key's characters again at its third level
+// as Unicode keysyms, which IBus lets through; the key is bound once for
+// every markup, and the map goes back as it was found.
+TEST(TypingPlan, InAProgramRunByWineUnderIBusInChineseModeEveryMarkupPassesIBus) {
+  const KeyboardMap us = UsMap();
+  FakeServer server(us, {});
+  server.StartWine(us);
+  server.StartIbusChinese();
+  std::vector<HeldBinding> held;
+  std::u32string expected;
+  for (const ColourEntry& colour : kPalette) {
+    const TypingPlan plan =
+        PlanTyping(server.map(), {}, KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
+                   held, KeyRule::kLayoutKeysUnicodeThirdLevel);
+    ASSERT_TRUE(plan.ok) << colour.markup;
+    server.Run(plan.steps);
+    held = plan.bindings;
+    expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+  }
+  EXPECT_EQ(server.typed, expected);
+  EXPECT_EQ(server.taken_by_ibus, U"");
+  EXPECT_EQ(server.faults, std::vector<std::string>());
+  std::set<int> keycodes;
+  for (const HeldBinding& b : held) keycodes.insert(b.keycode);
+  EXPECT_EQ(keycodes.size(), held.size()) << "a key bound twice";
+  for (const HeldBinding& b : held) EXPECT_FALSE(us.At(b.keycode).Empty()) << "a spare keycode";
+  server.Run(PlanRestore(server.map(), held));
+  EXPECT_TRUE(server.map().keys == us.keys);
 }
 
 TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
