@@ -1,6 +1,7 @@
 #include "keyboard_device.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
 
@@ -97,6 +98,40 @@ Key ReadKey(XkbDescPtr xkb, int keycode) {
   return key;
 }
 
+// The map's third-level key (ISO_Level3_Shift on a modifier) and a key
+// type with four levels: Shift the second, that key's modifier the third,
+// both the fourth.
+void FindThirdLevel(XkbDescPtr xkb, KeyboardMap& map) {
+  unsigned level3_mask = 0;
+  for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+    if (xkb->map->modmap[keycode] != 0 && XkbKeyNumGroups(xkb, keycode) > 0 &&
+        XkbKeySymEntry(xkb, keycode, 0, 0) == XK_ISO_Level3_Shift) {
+      map.level3_key = keycode;
+      level3_mask = xkb->map->modmap[keycode];
+      break;
+    }
+  }
+  if (map.level3_key == 0) return;
+  for (int t = 0; t < xkb->map->num_types; ++t) {
+    const XkbKeyTypeRec& type = xkb->map->types[t];
+    if (type.num_levels != 4) continue;
+    int found = 0;
+    for (int i = 0; i < type.map_count; ++i) {
+      const XkbKTMapEntryRec& entry = type.map[i];
+      if (!entry.active) continue;
+      if ((entry.mods.mask == ShiftMask && entry.level == 1) ||
+          (entry.mods.mask == level3_mask && entry.level == 2) ||
+          (entry.mods.mask == (ShiftMask | level3_mask) && entry.level == 3)) {
+        ++found;
+      }
+    }
+    if (found == 3) {
+      map.four_level_type = t;
+      return;
+    }
+  }
+}
+
 KeyboardMap ReadMap(XkbDescPtr xkb) {
   KeyboardMap map;
   map.min_keycode = xkb->min_key_code;
@@ -108,6 +143,7 @@ KeyboardMap ReadMap(XkbDescPtr xkb) {
       }
     }
   }
+  FindThirdLevel(xkb, map);
   return map;
 }
 

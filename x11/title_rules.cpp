@@ -1,6 +1,7 @@
 #include "title_rules.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "utf8.h"
@@ -90,6 +91,23 @@ std::u16string Latin1ToUtf16(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
   return out;
+}
+
+bool RunsUnderWine(const std::string& instance, const std::string& wm_class) {
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  auto wine_name = [](const std::string& name) {
+    constexpr std::string_view kExe = ".exe";
+    constexpr std::string_view kSteamApp = "steam_app_";
+    return (name.size() > kExe.size() &&
+            name.compare(name.size() - kExe.size(), kExe.size(), kExe) == 0) ||
+           name.compare(0, kSteamApp.size(), kSteamApp) == 0;
+  };
+  return wine_name(lower(instance)) || wine_name(lower(wm_class));
 }
 
 }  // namespace velmora

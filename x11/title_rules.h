@@ -68,6 +68,13 @@ WindowId ForegroundAndFocus(WindowPropertySource& source, std::optional<WindowId
 // The window's whole title (_NET_WM_NAME, else WM_NAME), empty for none.
 std::u16string WindowTitle(WindowPropertySource& source, WindowId window);
 
+// Whether a window with this WM_CLASS (instance and class names) belongs to
+// a program run by Wine: Wine names its windows after the program's file
+// (`starbound.exe`), and Proton, Steam's Wine, after the game's Steam app
+// (`steam_app_211820`), as the launchers Steam writes name them
+// (StartupWMClass). Both parts are looked at, without regard to case.
+bool RunsUnderWine(const std::string& instance, const std::string& wm_class);
+
 // Malformed UTF-8 sequences become U+FFFD, one per bad byte.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::u16string Latin1ToUtf16(const std::string& text);

@@ -55,6 +55,11 @@ bool IsLockKey(const KeyboardMap& map, int keycode) {
 
 bool IsKeypadKeysym(Keysym keysym) { return keysym >= 0xff80 && keysym <= 0xffbd; }
 
+bool IsCharacterKeysym(Keysym keysym) {
+  return (keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff) ||
+         (keysym & 0xff000000) == kUnicodeKeysymBase;
+}
+
 bool IsSpare(const KeyboardMap& map, const KeyboardState& state, int keycode) {
   return map.At(keycode).Empty() && !IsModifierKey(map, keycode) &&
          !Contains(state.keys_down, keycode);
@@ -66,15 +71,22 @@ struct KeyChoice {
   bool shifted;
 };
 
+// `skipped`: keycodes not to be used (bound ones, where only the layout's own
+// keys will do).
 std::optional<KeyChoice> FindExistingKey(const KeyboardMap& map, const KeyboardState& state,
-                                         Keysym keysym, bool have_shift) {
+                                         Keysym keysym, bool have_shift,
+                                         const std::vector<int>& skipped = {}) {
+  auto usable = [&](int keycode) {
+    return !IsModifierKey(map, keycode) && !Contains(state.keys_down, keycode) &&
+           !Contains(skipped, keycode);
+  };
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
-    if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
+    if (!usable(keycode)) continue;
     if (map.At(keycode).At(state.group, 0) == keysym) return KeyChoice{keycode, false};
   }
   if (!have_shift || IsKeypadKeysym(keysym)) return std::nullopt;
   for (int keycode = map.min_keycode; keycode <= map.max_keycode(); ++keycode) {
-    if (IsModifierKey(map, keycode) || Contains(state.keys_down, keycode)) continue;
+    if (!usable(keycode)) continue;
     const Key& key = map.At(keycode);
     const int shift_level = key.ShiftLevel(state.group);
     if (shift_level > 0 && key.At(state.group, shift_level) == keysym) {
@@ -104,6 +116,35 @@ TypingStep LockStep(unsigned mask, bool locked, int caps_lock_key) {
   step.locked = locked;
   if (mask & kLockMask) step.keycode = caps_lock_key;
   return step;
+}
+
+Keysym UnicodeKeysym(Keysym keysym) {
+  return keysym < 0x100 ? (kUnicodeKeysymBase | keysym) : keysym;
+}
+
+// Gives the layout's key at `keycode` its own two characters again at its
+// third and fourth levels as Unicode keysyms (KeyRule::kLayoutKeysUnicodeThirdLevel):
+// bound once, kept as a held binding with the key as found. False where the
+// map has no third-level key or four-level type, or the key has more than
+// one group.
+bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int keycode,
+                      TypingPlan& plan, std::vector<TypingStep>& binds) {
+  if (map.level3_key == 0 || map.four_level_type < 0) return false;
+  const bool bound_in_this_plan = std::any_of(
+      binds.begin(), binds.end(), [keycode](const TypingStep& b) { return b.keycode == keycode; });
+  if (bound_in_this_plan) return true;
+  const Key& key = map.At(keycode);
+  if (key.groups.size() != 1) return false;
+  const Keysym plain = key.At(state.group, 0);
+  const Keysym shifted = key.At(state.group, key.ShiftLevel(state.group));
+  Key wanted;
+  wanted.groups.push_back(KeyGroup{map.four_level_type, 1,
+                                   {plain, shifted, UnicodeKeysym(plain), UnicodeKeysym(shifted)}});
+  wanted.out_of_range = key.out_of_range;
+  if (key == wanted) return true;  // bound earlier and still so
+  plan.bindings.push_back({keycode, plain, shifted, key});
+  binds.push_back(BindStep(keycode, std::move(wanted)));
+  return true;
 }
 
 // Bindings from earlier typing that the map still shows; a binding someone
@@ -205,6 +246,18 @@ Keysym KeysymForCharacter(char16_t unit) {
 
 bool IsDeadKeysym(Keysym keysym) { return keysym >= 0xfe50 && keysym <= 0xfe93; }
 
+Keysym DeadKeysymComposing(Keysym keysym) {
+  // What the compose tables make of each dead key followed by space.
+  switch (keysym) {
+    case '^': return 0xfe52;   // dead_circumflex
+    case '`': return 0xfe50;   // dead_grave
+    case '~': return 0xfe53;   // dead_tilde
+    case '\'': return 0xfe51;  // dead_acute
+    case '"': return 0xfe57;   // dead_diaeresis
+    default: return kNoSymbol;
+  }
+}
+
 std::vector<Keysym> KeysymsForCharacters(std::u16string_view chars) {
   std::vector<Keysym> keysyms;
   for (char16_t unit : chars) keysyms.push_back(KeysymForCharacter(unit));
@@ -217,7 +270,8 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 }
 
 TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
-                      const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings) {
+                      const std::vector<Keysym>& keysyms, std::vector<HeldBinding> bindings,
+                      KeyRule rule) {
   TypingPlan plan;
   plan.bindings = StillHeld(map, std::move(bindings));
   // What goes back when the plan fails: the bindings as they are, none of
@@ -242,8 +296,45 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 
   std::vector<TypingStep> binds;
   std::vector<TypingStep> keys;
+  auto tap = [&keys, &shift_key](const KeyChoice& choice) {
+    if (choice.shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
+    keys.push_back(KeyStep(TypingStep::Kind::kPress, choice.keycode));
+    keys.push_back(KeyStep(TypingStep::Kind::kRelease, choice.keycode));
+    if (choice.shifted) keys.push_back(KeyStep(TypingStep::Kind::kRelease, *shift_key));
+  };
   for (const Keysym keysym : keysyms) {
     if (keysym == kNoSymbol) return failed;
+
+    if (rule != KeyRule::kAnyKey && IsCharacterKeysym(keysym)) {
+      // Spare keycodes bound are no key of the layout's; a layout key
+      // given third levels still is.
+      std::vector<int> spare_bound;
+      for (const HeldBinding& b : plan.bindings) {
+        if (b.original.Empty()) spare_bound.push_back(b.keycode);
+      }
+      const bool have_shift = shift_key.has_value();
+      const auto choice = FindExistingKey(map, state, keysym, have_shift, spare_bound);
+      if (rule == KeyRule::kLayoutKeysUnicodeThirdLevel) {
+        if (!choice || !ThirdLevelsBound(map, state, choice->keycode, plan, binds)) return failed;
+        keys.push_back(KeyStep(TypingStep::Kind::kPress, map.level3_key));
+        tap(*choice);
+        keys.push_back(KeyStep(TypingStep::Kind::kRelease, map.level3_key));
+        continue;
+      }
+      if (choice) {
+        tap(*choice);
+        continue;
+      }
+      const Keysym dead = DeadKeysymComposing(keysym);
+      const auto dead_key = dead == kNoSymbol
+                                ? std::nullopt
+                                : FindExistingKey(map, state, dead, have_shift, spare_bound);
+      const auto space = FindExistingKey(map, state, ' ', have_shift, spare_bound);
+      if (!dead_key || !space) return failed;
+      tap(*dead_key);
+      tap(*space);
+      continue;
+    }
 
     std::optional<KeyChoice> choice;
     for (const HeldBinding& b : plan.bindings) {
@@ -276,11 +367,7 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       }
     }
     if (!choice) return failed;
-
-    if (choice->shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
-    keys.push_back(KeyStep(TypingStep::Kind::kPress, choice->keycode));
-    keys.push_back(KeyStep(TypingStep::Kind::kRelease, choice->keycode));
-    if (choice->shifted) keys.push_back(KeyStep(TypingStep::Kind::kRelease, *shift_key));
+    tap(*choice);
   }
 
   const HeldModifiers held = FindHeldModifiers(map, state);

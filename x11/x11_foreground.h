@@ -28,6 +28,10 @@ class X11Foreground : public ForegroundPlatform {
   WindowId ForegroundWindow() override;
   int ReadWindowTitle(WindowId window, char16_t* buffer, int max_count) override;
 
+  // Whether the foreground window belongs to a program run by Wine or
+  // Proton (RunsUnderWine on its WM_CLASS). Read once per foreground window.
+  bool ForegroundRunsUnderWine();
+
   // An event of the program's X connection: what it says changed is looked
   // up again on the next call above.
   void OnEvent(const XEvent& event);
@@ -37,6 +41,8 @@ class X11Foreground : public ForegroundPlatform {
   std::unique_ptr<X11PropertySource> source_;
   std::unique_ptr<X11Listening> listening_;
   std::unique_ptr<KeptForeground> kept_;
+  WindowId class_read_for_ = 0;
+  bool under_wine_ = false;
 };
 
 }  // namespace velmora

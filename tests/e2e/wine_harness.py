@@ -321,8 +321,12 @@ class WineSession:
     wineserver, and the means to run and drive Windows programs in them."""
 
     def __init__(self, programs=None, dpi=DEFAULT_DPI, cache_dir=None, keep_logs_in=None,
-                 layout=None):
+                 layout=None, display=None):
         self.programs = programs or built_programs()
+        # An X display of someone else's (the Linux harness's, with the Linux
+        # program on it) instead of an Xvfb of the session's own; its layout
+        # is the owner's business.
+        self.given_display = display
         # Wine reads the X keyboard's layout as each of its programs starts:
         # one other than Xvfb's US layout is set before any of them does.
         self.layout = layout
@@ -357,11 +361,14 @@ class WineSession:
         self.prefix = os.path.join(self.root, "prefix")
         os.makedirs(self.logs)
         try:
-            self._xvfb = Display(backend="xvfb", size=SCREEN_SIZE, color_depth=24,
-                                 extra_args=["-nolisten", "tcp", "-noreset"],
-                                 manage_global_env=False)
-            self._xvfb.start()
-            self.display = self._xvfb.new_display_var
+            if self.given_display:
+                self.display = self.given_display
+            else:
+                self._xvfb = Display(backend="xvfb", size=SCREEN_SIZE, color_depth=24,
+                                     extra_args=["-nolisten", "tcp", "-noreset"],
+                                     manage_global_env=False)
+                self._xvfb.start()
+                self.display = self._xvfb.new_display_var
             if self.layout is not None:
                 subprocess.run(["setxkbmap", self.layout], env=dict(os.environ, DISPLAY=self.display),
                                stdin=subprocess.DEVNULL, check=True, timeout=30)

@@ -1,11 +1,16 @@
 # desktop_sessions puts the shared harness folders on the import path.
+import os
 import statistics
+import sys
 
 import pytest
 
 from desktop_sessions import DESKTOPS, STARTS, start_session
 from road_scenarios import parametrize_scenarios
 from x11_session import LinuxRoadDriver
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e_ime"))
+from ime_session import InputMethod  # noqa: E402
 
 
 def pytest_addoption(parser):
@@ -35,6 +40,23 @@ def driver(session, platform, desktop):
     driver = LinuxRoadDriver(session, platform)
     driver.sdl_game_fronted = DESKTOPS[desktop].chat_tested
     return driver
+
+
+@pytest.fixture(params=["fcitx5", "ibus"])
+def chat(request, desktop):
+    """A session of the desktop with fcitx5 or IBus started as the desktop
+    starts it; session.set_mode switches the player's mode."""
+    if not DESKTOPS[desktop].chat_tested:
+        pytest.skip("the SDL2 game stand-in is not brought to the front in %s" % desktop)
+    session = start_session(desktop)
+    try:
+        session.input_method = InputMethod(request.param, session.env, session._folder("ime"))
+        session.set_mode = session.input_method.set_mode
+        yield session
+    finally:
+        if getattr(session, "input_method", None):
+            session.input_method.stop()
+        session.stop()
 
 
 def pytest_terminal_summary(terminalreporter):

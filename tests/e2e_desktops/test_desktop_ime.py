@@ -8,35 +8,12 @@ them itself, they meet the seat keyboard's keys in XWayland. Each Enter
 must give its markup whole and the player's words must stay as the input
 method makes them."""
 
-import os
-import sys
-
-import pytest
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e_ime"))
-
-from desktop_sessions import DESKTOPS, start_session  # noqa: E402
-from ime_session import InputMethod  # noqa: E402
-from road_scenarios import MARKUP  # noqa: E402
-from test_chinese_chat import WORD, chatting_in_chinese, type_word  # noqa: E402
+# The fixture `chat` (a session with the input method) is conftest's, which
+# also puts tests/e2e_ime on the import path.
+from road_scenarios import MARKUP
+from test_chinese_chat import WORD, chatting_in_chinese, type_word
 
 ROUNDS = 4
-
-
-@pytest.fixture(params=["fcitx5", "ibus"])
-def chat(request, desktop):
-    if not DESKTOPS[desktop].chat_tested:
-        pytest.skip("the SDL2 game stand-in is not brought to the front in %s" % desktop)
-    session = start_session(desktop)
-    try:
-        session.input_method = InputMethod(request.param, session.env, session._folder("ime"))
-        session.set_mode = session.input_method.set_mode
-        yield session
-    finally:
-        if getattr(session, "input_method", None):
-            session.input_method.stop()
-        session.stop()
 
 
 def test_markups_whole_and_the_players_chinese_untouched(chat):

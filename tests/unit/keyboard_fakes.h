@@ -60,6 +60,7 @@ inline KeyboardMap EmptyMap() {
   Put(map, kSuperKey, {kSuperL});
   Put(map, kAltGrKey, {kLevel3Shift});
   Put(map, 36, {kReturn});
+  Put(map, 65, {' '});
   map.modifiers[kShiftIndex] = {kShiftKey, kShiftRKey};
   map.modifiers[kLockIndex] = {kCapsKey};
   map.modifiers[kControlIndex] = {kControlKey};
@@ -67,6 +68,8 @@ inline KeyboardMap EmptyMap() {
   map.modifiers[kMod2Index] = {kNumLockKey};
   map.modifiers[kMod4Index] = {kSuperKey};
   map.modifiers[kMod5Index] = {kAltGrKey};
+  map.level3_key = kAltGrKey;
+  map.four_level_type = Group({0, 0, 0, 0}).type;
   return map;
 }
 
@@ -171,6 +174,29 @@ class FakeServer {
   }
 
   const KeyboardMap& map() const { return map_; }
+
+  // From now on the focused client is a program run by Wine on `layout`.
+  // Wine makes its table of keys once, as the program starts: a spare
+  // keycode of the layout's, bound after that, has no entry and types
+  // nothing, and one bound before shares the entry of the layout's key for
+  // the same character (the caret's dead key) or has none: nothing either.
+  // A key of the layout's types what the map gives it now at the level
+  // Shift selects; its third level may or may not count (Wine applies the
+  // third-level state of whichever key event it handled last), here never.
+  // A dead key followed by space types the accent itself (the program's
+  // input method composes them).
+  void StartWine(KeyboardMap layout) {
+    wine_ = true;
+    wine_map_ = std::move(layout);
+  }
+
+  // From now on the keys pass IBus with its Pinyin engine in Chinese mode
+  // first: it takes every printable ASCII keysym (the letters as Pinyin,
+  // ^ and ; as Chinese punctuation) and lets Unicode keysyms through.
+  void StartIbusChinese() { ibus_chinese_ = true; }
+
+  std::u32string taken_by_ibus;
+
   std::u32string typed;
   std::vector<std::string> faults;
 
@@ -198,9 +224,31 @@ class FakeServer {
     }
     if (IsModifier(keycode)) return;
     const Key& key = map_.At(keycode);
-    Keysym keysym = key.At(group_, Held(kShiftIndex) ? key.ShiftLevel(group_) : 0);
+    const int shift_level = Held(kShiftIndex) ? key.ShiftLevel(group_) : 0;
+    Keysym keysym = key.At(group_, shift_level);
     if (keysym == kNoSymbol) keysym = key.At(group_, 0);
     if ((locked_ & kLockMask) && keysym >= 'a' && keysym <= 'z') keysym -= 0x20;
+    if (ibus_chinese_) {
+      // IBus reads the key at the level the modifiers select, the third
+      // level's key included.
+      const Keysym read = Held(kMod5Index) && key.At(group_, 2 + shift_level) != kNoSymbol
+                              ? key.At(group_, 2 + shift_level)
+                              : keysym;
+      if (read > 0x20 && read < 0x7f) {
+        taken_by_ibus.push_back(static_cast<char32_t>(read));
+        return;
+      }
+    }
+    if (wine_) {
+      if (wine_map_.At(keycode).Empty()) return;  // not in Wine's table: nothing
+      if (IsDeadKeysym(keysym)) {
+        dead_ = keysym;
+        return;
+      }
+      const Keysym dead = dead_;
+      dead_ = kNoSymbol;
+      if (dead != kNoSymbol && keysym == ' ') keysym = Composed(dead);
+    }
     if (keysym == kNoSymbol) faults.push_back("pressed a key with no symbol");
     if (IsDeadKeysym(keysym)) faults.push_back("pressed a dead key");
     if (keysym == kReturn) faults.push_back("pressed Return");
@@ -218,7 +266,20 @@ class FakeServer {
     core_down_.erase(keycode);
   }
 
+  static Keysym Composed(Keysym dead) {
+    switch (dead) {
+      case kDeadCircumflex: return '^';
+      case kDeadAcute: return '\'';
+      case kDeadDiaeresis: return '"';
+      default: return kNoSymbol;
+    }
+  }
+
   KeyboardMap map_;
+  bool wine_ = false;
+  bool ibus_chinese_ = false;
+  KeyboardMap wine_map_;
+  Keysym dead_ = kNoSymbol;
   std::set<int> core_down_;
   std::set<int> typing_down_;
   unsigned locked_;

@@ -187,5 +187,31 @@ TEST(WindowTitleRules, MalformedUtf8BecomesReplacementCharacters) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.what;
 }
 
+// Wine names a program's windows after its file, Proton after the game's
+// Steam app; native programs (an SDL2 game, a terminal) are neither.
+TEST(WindowClassRules, WindowsOfProgramsRunByWineOrProtonAreKnownByTheirClass) {
+  struct Case {
+    const char* instance;
+    const char* wm_class;
+    bool wine;
+  };
+  const Case cases[] = {
+      {"starbound.exe", "starbound.exe", true},
+      {"notepad.exe", "notepad.exe", true},
+      {"Starbound.EXE", "", true},
+      {"steam_app_211820", "steam_app_211820", true},
+      {"", "steam_app_211820", true},
+      {"starbound", "Starbound", false},
+      {"sdl_game", "sdl_game", false},
+      {"xterm", "XTerm", false},
+      {".exe", ".exe", false},
+      {"steam", "Steam", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunsUnderWine(c.instance, c.wm_class), c.wine) << c.instance << " / " << c.wm_class;
+  }
+}
+
 }  // namespace
 }  // namespace velmora

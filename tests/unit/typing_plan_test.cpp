@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,21 +75,28 @@ void ExpectSameState(const KeyboardState& actual, const KeyboardState& expected,
 }
 
 // The markup arrives exactly on every layout, whatever is held, never
-// through a dead key or as a shortcut, and the map ends as it was found.
+// through a dead key (but in a program run by Wine, as the dead key and a
+// space) or as a shortcut, and the map ends as it was found.
 TEST(TypingPlan, TypesTheMarkupExactlyOnEveryLayoutWhateverIsHeld) {
   for (const Layout& layout : Layouts()) {
     for (const HeldCase& held : HeldCases()) {
-      const std::string where = std::string(layout.name) + ", " + held.what;
-      FakeServer server(layout.map, held.state);
-      const TypingPlan plan = PlanTyping(server.map(), held.state, CharsOf("{^}red{;}"), {});
-      ASSERT_TRUE(plan.ok) << where;
-      server.Run(plan.steps);
-      EXPECT_EQ(server.typed, U"^red;") << where;
-      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
-      ExpectSameState(server.State(), held.expected_after, where);
+      for (const bool wine : {false, true}) {
+        const std::string where =
+            std::string(layout.name) + ", " + held.what + (wine ? ", under Wine" : "");
+        FakeServer server(layout.map, held.state);
+        if (wine) server.StartWine(layout.map);
+        const TypingPlan plan = PlanTyping(server.map(), held.state,
+                                           KeysymsForCharacters(CharsOf("{^}red{;}")), {},
+                                           wine ? KeyRule::kLayoutKeys : KeyRule::kAnyKey);
+        ASSERT_TRUE(plan.ok) << where;
+        server.Run(plan.steps);
+        EXPECT_EQ(server.typed, U"^red;") << where;
+        EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+        ExpectSameState(server.State(), held.expected_after, where);
 
-      server.Run(PlanRestore(server.map(), plan.bindings));
-      EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
+        server.Run(PlanRestore(server.map(), plan.bindings));
+        EXPECT_TRUE(server.map().keys == layout.map.keys) << where;
+      }
     }
   }
 }
@@ -183,6 +192,92 @@ TEST(TypingPlan, HeldBindingsAreReusedAndPutBackOnce) {
     server.Run(PlanRestore(server.map(), second.bindings));
     EXPECT_TRUE(server.map().keys == c.map.keys) << c.what;
   }
+}
+
+// A program run by Wine reads keys from a table it made as it started: a
+// keycode bound, before it started or after, types nothing or a dead key
+// there. Every markup arrives on the layout's own keys, the caret of French
+// and German as their dead caret and a space, whether the characters were
+// bound ahead for the game before the program started or not.
+TEST(TypingPlan, InAProgramRunByWineEveryMarkupArrivesOnTheLayoutsOwnKeys) {
+  const std::u16string every_character = CharsOf(EveryMarkupCharacterScript());
+  for (const Layout& layout : Layouts()) {
+    for (const bool bound_ahead : {false, true}) {
+      const std::string where =
+          std::string(layout.name) + (bound_ahead ? ", bound ahead" : ", nothing bound");
+      FakeServer server(layout.map, {});
+      std::vector<HeldBinding> held;
+      if (bound_ahead) {
+        const TypingPlan ahead = PlanTyping(server.map(), {}, every_character, {});
+        std::vector<TypingStep> binds;
+        std::copy_if(ahead.steps.begin(), ahead.steps.end(), std::back_inserter(binds),
+                     [](const TypingStep& step) { return step.kind == TypingStep::Kind::kBind; });
+        server.Run(binds);
+        held = ahead.bindings;
+      }
+      server.StartWine(layout.map);
+      std::u32string expected;
+      for (const ColourEntry& colour : kPalette) {
+        const TypingPlan plan = PlanTyping(server.map(), {},
+                                           KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
+                                           held, KeyRule::kLayoutKeys);
+        ASSERT_TRUE(plan.ok) << where << ", " << colour.markup;
+        server.Run(plan.steps);
+        held = plan.bindings;
+        expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+      }
+      EXPECT_EQ(server.typed, expected) << where;
+      EXPECT_EQ(server.faults, std::vector<std::string>()) << where;
+    }
+  }
+}
+
+// The input method's own switch keys are no characters: they are still bound
+// where the layout lacks them (the input method takes them before the
+// program), while the markup between them stays on the layout's own keys.
+TEST(TypingPlan, InAProgramRunByWineOnlyTheInputMethodsKeysAreBound) {
+  const InputMethodTyping fcitx5 = FcitxActiveTyping(0xff36, 0xff34);
+  const TypingPlan plan =
+      PlanTyping(FrenchMap(), {}, KeysymsToType(CharsOf("{^}red{;}"), fcitx5), {},
+                 KeyRule::kLayoutKeys);
+  ASSERT_TRUE(plan.ok);
+  std::vector<Keysym> bound;
+  for (const TypingStep& step : plan.steps) {
+    if (step.kind == TypingStep::Kind::kBind) bound.push_back(step.key.At(0, 0));
+  }
+  EXPECT_EQ(bound, (std::vector<Keysym>{0xff36, 0xff34}));
+}
+
+// Under IBus in Chinese mode, which takes the layout's own keysyms as Pinyin
+// and punctuation, a program run by Wine still gets every markup: each on
+// the layout's own key, with the key's characters again at its third level
+// as Unicode keysyms, which IBus lets through; the key is bound once for
+// every markup, and the map goes back as it was found.
+TEST(TypingPlan, InAProgramRunByWineUnderIBusInChineseModeEveryMarkupPassesIBus) {
+  const KeyboardMap us = UsMap();
+  FakeServer server(us, {});
+  server.StartWine(us);
+  server.StartIbusChinese();
+  std::vector<HeldBinding> held;
+  std::u32string expected;
+  for (const ColourEntry& colour : kPalette) {
+    const TypingPlan plan =
+        PlanTyping(server.map(), {}, KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
+                   held, KeyRule::kLayoutKeysUnicodeThirdLevel);
+    ASSERT_TRUE(plan.ok) << colour.markup;
+    server.Run(plan.steps);
+    held = plan.bindings;
+    expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+  }
+  EXPECT_EQ(server.typed, expected);
+  EXPECT_EQ(server.taken_by_ibus, U"");
+  EXPECT_EQ(server.faults, std::vector<std::string>());
+  std::set<int> keycodes;
+  for (const HeldBinding& b : held) keycodes.insert(b.keycode);
+  EXPECT_EQ(keycodes.size(), held.size()) << "a key bound twice";
+  for (const HeldBinding& b : held) EXPECT_FALSE(us.At(b.keycode).Empty()) << "a spare keycode";
+  server.Run(PlanRestore(server.map(), held));
+  EXPECT_TRUE(server.map().keys == us.keys);
 }
 
 TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {

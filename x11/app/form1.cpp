@@ -136,6 +136,7 @@ Form1::Form1(X11Connection& x, int dpi)
           [this] { x_.DispatchQueuedEvents(); });
   sender_.KeepReadyFor(EveryMarkupCharacterScript());
   sender_.SetInputMethodProbe(&input_method_);
+  sender_.SetForeground(&foreground_);
 
   qt_timer1_.setObjectName(QStringLiteral("Timer1"));
   qt_timer2_.setObjectName(QStringLiteral("Timer2"));
