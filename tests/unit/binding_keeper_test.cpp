@@ -257,6 +257,34 @@ TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
   }
 }
 
+// The last spare keycode holds the caret; a character the layout lacks
+// then needs the caret key's Shift level, and the server refuses that bind.
+// The key stays the one-level caret it was: still the keeper's, typed with
+// and put back when the game has left.
+TEST(BindingKeeper, ARefusedShiftLevelLeavesTheFirstLevelHeldAndPutBack) {
+  const KeyboardMap found = WithSpares(GermanMap(), 1);
+  FakeTypingKeyboard keyboard(found);
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  Clock::time_point now{};
+  keeper.Tick(true, now);
+  ASSERT_EQ(keeper.bindings().size(), 1u);
+  const int caret_key = keeper.bindings()[0].keycode;
+
+  keyboard.refuse_binds = true;
+  EXPECT_EQ(TypeOn(keyboard, keeper, u"^\u00e9", now), BindingKeeper::Typed::kBindRefused);
+  EXPECT_TRUE(keyboard.server.map().At(caret_key) == OneLevelKey('^'));
+  keyboard.refuse_binds = false;
+
+  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
+  EXPECT_EQ(keyboard.server.typed, U"^red;");
+  EXPECT_EQ(keeper.bindings().size(), 1u) << "the caret's binding was dropped";
+  keeper.Tick(false, now + std::chrono::seconds(1));
+  EXPECT_TRUE(keeper.bindings().empty());
+  EXPECT_TRUE(keyboard.server.map().keys == found.keys) << "a keycode left bound";
+  EXPECT_EQ(keyboard.faults, std::vector<std::string>());
+}
+
 TEST(BindingKeeper, AFailedPutBackIsKeptAndTriedAgainUntilItWorks) {
   FakeTypingKeyboard keyboard(GermanMap());
   BindingKeeper keeper(keyboard);
