@@ -216,7 +216,7 @@ bool KeyboardDevice::Bind(const std::vector<TypingStep>& binds) {
   return !trap.Failed();
 }
 
-bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
+KeyboardDevice::Road KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
   XErrorTrap trap(display_);
   XDevice* device = AsDevice(device_);
   auto unsent = steps.begin();
@@ -237,15 +237,17 @@ bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
       unsent = probe + 1;
       if (KeyIsDown(display_, device, probe->keycode)) {
         takes_xtest_keyboard_ = device_id_;
-      } else {
+      } else if (!trap.Failed()) {
         const std::vector<TypingStep> through = StepsThroughCompositor(steps, held_at_read_);
         SendSteps(display_, nullptr, through.begin(), through.end());
-        return true;
+        return Road::kCompositor;
       }
     }
   }
   SendSteps(display_, device, unsent, steps.end());
-  return false;
+  // A keyboard gone since it was read takes none of the keys; the lock
+  // steps, on the core keyboard, still leave the locks as they were.
+  return trap.Failed() ? Road::kNone : Road::kKeyboard;
 }
 
 bool KeyboardDevice::PutBack(const HeldBinding& binding) {
