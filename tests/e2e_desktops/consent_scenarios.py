@@ -6,6 +6,7 @@ wait_asked(n), allow(), deny(), asked() and open()."""
 import re
 
 from road_scenarios import MARKUP, assert_one_markup_per_enter
+from test_gone_keyboard import DEVICE_KEYS, keyboards, removed_while_stopped
 from waiting import wait_until_or_none
 from x11_session import VELMORA, Game, LinuxRoadDriver, Velmora, enter_until_markup, shown, wait_until
 
@@ -118,3 +119,23 @@ def refused_the_player_is_told_once(session):
     assert re.fullmatch("gg\n(%s)?\n" % MARKUP, got), shown(got)
     session.focus(notes.window)
     assert notes.settled() == "", shown(notes.received())
+
+
+def refused_on_the_xtest_keyboard_the_player_is_told(session):
+    """velmora's first XTEST input asks and is refused. The Enter that
+    follows comes from a second master keyboard's XTEST slave, which
+    XWayland takes as its own keys (made after its start, it is not handed
+    to the compositor), and is gone when velmora reads it: velmora types on
+    XTEST's own keyboard, whose keys go through the compositor too and ask
+    again. That question refused too, the player is told, as for a markup
+    typed on the player's own keyboard."""
+    (game,), consent, velmora = answered_at_start(session, "deny", ["Starbound"])
+    session.run(["xinput", "create-master", "Spare"])
+    wait_until(lambda: "Spare XTEST keyboard" in keyboards(session), 10, "the Spare keyboard")
+    session.run([DEVICE_KEYS, "focus", "Spare keyboard", str(game.window)])
+    velmora.tool.wait_ticks()
+    removed_while_stopped(session, velmora, game)
+    consent.wait_asked(2)
+    consent.deny()
+    wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
+    assert session.stderr_of(VELMORA).count("velmora:") == 1, session.stderr_of(VELMORA)

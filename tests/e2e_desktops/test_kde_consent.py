@@ -9,6 +9,7 @@ nothing is typed elsewhere."""
 import pytest
 
 from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
+                               refused_on_the_xtest_keyboard_the_player_is_told,
                                refused_the_player_is_told_once)
 from kwin_session import KWinSession
 
@@ -32,3 +33,7 @@ def test_answered_late_the_player_is_told_and_the_markups_come_again(session):
 
 def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):
     refused_the_player_is_told_once(session)
+
+
+def test_refused_on_the_xtest_keyboard_the_player_is_told(session):
+    refused_on_the_xtest_keyboard_the_player_is_told(session)
