@@ -9,6 +9,7 @@ nothing is typed elsewhere."""
 import pytest
 
 from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
+                               refused_again_after_the_box_one_markup_at_most_is_held,
                                refused_on_the_xtest_keyboard_the_player_is_told,
                                refused_the_player_is_told_once)
 from kwin_session import KWinSession
@@ -37,3 +38,7 @@ def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session)
 
 def test_refused_on_the_xtest_keyboard_the_player_is_told(session):
     refused_on_the_xtest_keyboard_the_player_is_told(session)
+
+
+def test_refused_again_after_the_box_one_markup_at_most_is_held(session):
+    refused_again_after_the_box_one_markup_at_most_is_held(session)
