@@ -44,7 +44,7 @@ void TypedKeysReturn::Expect(const std::vector<TypingStep>& steps, Clock::time_p
   deadline_ = now + kDeadline;
 }
 
-bool TypedKeysReturn::Released(int keycode, Clock::time_point now) {
+bool TypedKeysReturn::IsOurs(int keycode, Clock::time_point now) {
   if (seen_ >= keycodes_.size()) return false;
   const bool next = keycodes_[seen_] == keycode;
   if (next) ++seen_;

@@ -47,7 +47,7 @@ class TypedKeysReturn {
   // A raw key release of any keyboard: true when it is the markup's next
   // key, or comes while the markup's keys are still on their way back
   // (before the deadline), when it cannot be told for the player's.
-  bool Released(int keycode, Clock::time_point now);
+  bool IsOurs(int keycode, Clock::time_point now);
   // Whether the markup watched has missed its deadline and is still out;
   // once it comes back, late or not, it no longer is.
   bool Overdue(Clock::time_point now) const;
@@ -79,8 +79,8 @@ class HeldBackRule {
   // A markup typed: its steps, and whether they went through the compositor.
   void Typed(const std::vector<TypingStep>& steps, bool through_compositor,
              Clock::time_point now);
-  // A raw key release of any keyboard; see TypedKeysReturn::Released.
-  bool Released(int keycode, Clock::time_point now) { return returns_.Released(keycode, now); }
+  // A raw key release of any keyboard; see TypedKeysReturn::IsOurs.
+  bool IsOurs(int keycode, Clock::time_point now) { return returns_.IsOurs(keycode, now); }
   // Each watch tick: true when the last markup is found held back just now.
   bool FoundHeldBack(Clock::time_point now);
   // True once for each markup found held back: the player is to be told.

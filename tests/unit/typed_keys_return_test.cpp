@@ -90,7 +90,7 @@ TEST(TypedKeysReturn, AMarkupIsOverdueOnlyWhileItsOwnReleasesHaveNotAllComeBack)
   for (const Case& c : cases) {
     TypedKeysReturn watch;
     watch.Expect(kAltHeldMarkup, t0);
-    for (int keycode : c.releases) watch.Released(keycode, t0);
+    for (int keycode : c.releases) watch.IsOurs(keycode, t0);
     EXPECT_FALSE(watch.Overdue(late - std::chrono::milliseconds(1))) << c.what;
     EXPECT_EQ(watch.Overdue(late), c.overdue) << c.what;
   }
@@ -103,7 +103,7 @@ TEST(TypedKeysReturn, AMarkupThatComesBackLateIsNoLongerOverdueAndNothingWatched
   EXPECT_FALSE(watch.Overdue(late));
   watch.Expect(kAltHeldMarkup, t0);
   ASSERT_TRUE(watch.Overdue(late));
-  for (int keycode : {15, 50, 27}) watch.Released(keycode, late);
+  for (int keycode : {15, 50, 27}) watch.IsOurs(keycode, late);
   EXPECT_FALSE(watch.Overdue(late));
   // The next markup's watch starts afresh.
   watch.Expect(kAltHeldMarkup, late);
@@ -132,11 +132,11 @@ TEST(TypedKeysReturn, TellsThePlayersKeysFromTheMarkups) {
     TypedKeysReturn watch;
     watch.Expect(kAltHeldMarkup, t0);
     std::vector<bool> ours;
-    for (int keycode : c.releases) ours.push_back(watch.Released(keycode, c.at));
+    for (int keycode : c.releases) ours.push_back(watch.IsOurs(keycode, c.at));
     EXPECT_EQ(ours, c.ours) << c.what;
   }
   TypedKeysReturn nothing_typed;
-  EXPECT_FALSE(nothing_typed.Released(36, t0));
+  EXPECT_FALSE(nothing_typed.IsOurs(36, t0));
 }
 
 // The desktop holds a markup back, the player is told and closes the box,
@@ -168,7 +168,7 @@ TEST(HeldBackRule, OnceAMarkupWasHeldBackEachWaitsForTheOneBeforeAndEachHeldIsTo
   }
 
   // Let through at last: it comes back, and the next may go.
-  for (int keycode : {15, 50, 27}) rule.Released(keycode, now);
+  for (int keycode : {15, 50, 27}) rule.IsOurs(keycode, now);
   EXPECT_TRUE(rule.MayType());
   EXPECT_FALSE(rule.FoundHeldBack(now + deadline));
   // The ordinary road: nothing to hold, nothing waits.
