@@ -13,12 +13,13 @@ class KeystrokeSender {
   // that literal character ("{^}" a caret). With wait false, returns without
   // waiting for the keystrokes to be processed.
   virtual void SendKeys(const std::string& script, bool wait) = 0;
-  // True once, after a markup was found held back by the desktop (it asks
-  // the player before a program may type, and has not been let); the
-  // player is told (kKeysHeldBackText).
+  // True once for each markup found held back by the desktop (it asks the
+  // player before a program may type, and has not been let); the player is
+  // told (kKeysHeldBackText).
   virtual bool TakeHeldBack() { return false; }
   // The player has closed the box that told of it: markups are typed again
-  // (the desktop asks the player again at the next one). Until then none is.
+  // (the desktop asks the player again at the next one, and the one after
+  // waits for it to come back). Until then none is.
   virtual void HeldBackTold() {}
 };
 

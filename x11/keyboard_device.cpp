@@ -252,36 +252,43 @@ bool KeyboardDevice::Bind(const std::vector<TypingStep>& binds) {
   return !trap.Failed();
 }
 
-bool KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
+KeyboardDevice::Road KeyboardDevice::Type(const std::vector<TypingStep>& steps) {
   XErrorTrap trap(display_);
   XDevice* device = AsDevice(device_);
   auto unsent = steps.begin();
-  if (device_id_ != xtest_keyboard_ && device_id_ != takes_xtest_keyboard_) {
-    // Whether this server takes XTEST input on the player's keyboard shows
-    // at the first key the markup presses: the keyboard has it down, or the
-    // server dropped it unseen. Xwayland built with libei drops XTEST input
-    // aimed at any keyboard but XTEST's own and hands that keyboard's keys
-    // to the compositor, which reads them with the seat's map and sends
-    // them back as keys of the seat keyboard: the map planned with and bound
-    // on here. Nothing of the markup has happened then, so all of it goes
-    // again on the XTEST keyboard. Asked at each markup until the keyboard
-    // takes one: Xwayland goes back to the ordinary road when the
-    // compositor cannot take the keys at all, and never leaves it again.
+  if (device_id_ != takes_xtest_keyboard_) {
+    // Whether this server takes XTEST input on this keyboard shows at the
+    // first key the markup presses: the keyboard has it down, or the server
+    // did not take it. Xwayland built with libei drops XTEST input aimed at
+    // any keyboard but XTEST's own and hands that keyboard's keys to the
+    // compositor, which reads them with the seat's map and sends them back
+    // as keys of the seat keyboard: the map planned with and bound on here.
+    // On the player's keyboard nothing of the markup has happened then, so
+    // all of it goes again on the XTEST keyboard; on the XTEST keyboard the
+    // key is on its way through the compositor, and the rest follows it.
+    // Asked at each markup until the keyboard takes one: Xwayland goes back
+    // to the ordinary road when the compositor cannot take the keys at all,
+    // and never leaves it again.
     const auto probe = FirstFreshPress(steps, held_at_read_);
     if (probe != steps.end()) {
       SendSteps(display_, device, steps.begin(), probe + 1);
       unsent = probe + 1;
       if (KeyIsDown(display_, device, probe->keycode)) {
         takes_xtest_keyboard_ = device_id_;
-      } else {
+      } else if (!trap.Failed()) {
         const std::vector<TypingStep> through = StepsThroughCompositor(steps, held_at_read_);
-        SendSteps(display_, nullptr, through.begin(), through.end());
-        return true;
+        const auto from = device_id_ == xtest_keyboard_
+                              ? through.begin() + (unsent - steps.begin())
+                              : through.begin();
+        SendSteps(display_, nullptr, from, through.end());
+        return Road::kCompositor;
       }
     }
   }
   SendSteps(display_, device, unsent, steps.end());
-  return false;
+  // A keyboard gone since it was read takes none of the keys; the lock
+  // steps, on the core keyboard, still leave the locks as they were.
+  return trap.Failed() ? Road::kNone : Road::kKeyboard;
 }
 
 bool KeyboardDevice::PutBack(const HeldBinding& binding) {

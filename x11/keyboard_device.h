@@ -37,10 +37,15 @@ class KeyboardDevice final : public TypingKeyboard {
   bool IsOpen() const { return device_ != nullptr; }
   int device() const { return device_id_; }
 
+  // The road typed keys took.
+  enum class Road {
+    kKeyboard,    // as keys of this keyboard
+    kCompositor,  // through the compositor instead (see Type's definition)
+    kNone,        // nowhere: the keyboard has gone since it was read
+  };
   // Sends key and lock steps as keys of this keyboard, in order, without
-  // waiting. Returns true when they went through the compositor instead
-  // (see the definition).
-  bool Type(const std::vector<TypingStep>& steps);
+  // waiting for them to arrive.
+  Road Type(const std::vector<TypingStep>& steps);
 
   // TypingKeyboard
   bool Read(KeyboardMap& map, KeyboardState& state) override;

@@ -66,7 +66,7 @@ void TypedKeysReturn::Expect(const std::vector<TypingStep>& steps, Clock::time_p
   deadline_ = now + kDeadline;
 }
 
-bool TypedKeysReturn::Released(int keycode, Clock::time_point now) {
+bool TypedKeysReturn::IsOurs(int keycode, Clock::time_point now) {
   if (seen_ >= keycodes_.size()) return false;
   const bool next = keycodes_[seen_] == keycode;
   if (next) ++seen_;
@@ -75,6 +75,36 @@ bool TypedKeysReturn::Released(int keycode, Clock::time_point now) {
 
 bool TypedKeysReturn::Overdue(Clock::time_point now) const {
   return seen_ < keycodes_.size() && now >= deadline_;
+}
+
+bool HeldBackRule::MayType() const {
+  return held_ == Held::kNo && !(held_before_ && through_compositor_ && !returns_.Back());
+}
+
+void HeldBackRule::Typed(const std::vector<TypingStep>& steps, bool through_compositor,
+                         Clock::time_point now) {
+  returns_.Expect(steps, now);
+  through_compositor_ = through_compositor;
+}
+
+bool HeldBackRule::FoundHeldBack(Clock::time_point now) {
+  // Only keys typed through the compositor can be held back.
+  if (held_ != Held::kNo || !through_compositor_ || !returns_.Overdue(now)) return false;
+  held_ = Held::kFound;
+  held_before_ = true;
+  return true;
+}
+
+bool HeldBackRule::TakeHeldBack() {
+  if (held_ != Held::kFound) return false;
+  held_ = Held::kTold;
+  return true;
+}
+
+void HeldBackRule::HeldBackTold() {
+  if (held_ != Held::kTold) return;
+  held_ = Held::kNo;
+  returns_ = TypedKeysReturn{};
 }
 
 }  // namespace velmora

@@ -50,15 +50,53 @@ class TypedKeysReturn {
   // A raw key release of any keyboard: true when it is the markup's next
   // key, or comes while the markup's keys are still on their way back
   // (before the deadline), when it cannot be told for the player's.
-  bool Released(int keycode, Clock::time_point now);
+  bool IsOurs(int keycode, Clock::time_point now);
   // Whether the markup watched has missed its deadline and is still out;
   // once it comes back, late or not, it no longer is.
   bool Overdue(Clock::time_point now) const;
+  // Whether every key of the markup watched has come back (true with none
+  // watched).
+  bool Back() const { return seen_ >= keycodes_.size(); }
 
  private:
   std::vector<int> keycodes_;
   std::size_t seen_ = 0;
   Clock::time_point deadline_{};
+};
+
+// When a markup may be typed, given what became of those typed through the
+// compositor. One that has not come back by its deadline is held back by
+// the desktop (its question to the player is unanswered, or was refused):
+// the player is told, and no markup is typed until the box that tells it
+// is closed. After a refusal the desktop asks again at each markup, and once
+// GNOME's question is refused XWayland types what it held itself, into
+// whatever X window has the focus then. So from the first markup held back
+// on, one goes through the compositor only once the one before it has come
+// back, or the player has been told of it: the desktop never holds more
+// than the markup of one Enter in the game, and each one it holds is told.
+class HeldBackRule {
+ public:
+  using Clock = TypedKeysReturn::Clock;
+
+  bool MayType() const;
+  // A markup typed: its steps, and whether they went through the compositor.
+  void Typed(const std::vector<TypingStep>& steps, bool through_compositor,
+             Clock::time_point now);
+  // A raw key release of any keyboard; see TypedKeysReturn::IsOurs.
+  bool IsOurs(int keycode, Clock::time_point now) { return returns_.IsOurs(keycode, now); }
+  // Each watch tick: true when the last markup is found held back just now.
+  bool FoundHeldBack(Clock::time_point now);
+  // True once for each markup found held back: the player is to be told.
+  bool TakeHeldBack();
+  // The player has closed the box that told of it: that markup is let be.
+  void HeldBackTold();
+
+ private:
+  enum class Held { kNo, kFound, kTold };
+  TypedKeysReturn returns_;
+  bool through_compositor_ = false;  // the last markup's road
+  bool held_before_ = false;         // a markup has been held back
+  Held held_ = Held::kNo;
 };
 
 }  // namespace velmora

@@ -148,15 +148,17 @@ bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int ke
 }
 
 // Bindings from earlier typing that the map still shows; a binding someone
-// else has overwritten since is no longer ours to use or put back.
+// else has overwritten since is no longer ours to use or put back. A key
+// still the one-level key it was bound as, though a Shift level was planned
+// for it, is ours without that level: the server refused the second bind.
 std::vector<HeldBinding> StillHeld(const KeyboardMap& map, std::vector<HeldBinding> bindings) {
-  bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
-                                [&map](const HeldBinding& b) {
-                                  const Key& key = map.At(b.keycode);
-                                  return key.At(0, 0) != b.keysym || key.At(0, 1) != b.shifted;
-                                }),
-                 bindings.end());
-  return bindings;
+  std::vector<HeldBinding> held;
+  for (HeldBinding& b : bindings) {
+    const Key& key = map.At(b.keycode);
+    if (key == OneLevelKey(b.keysym)) b.shifted = kNoSymbol;
+    if (key.At(0, 0) == b.keysym && key.At(0, 1) == b.shifted) held.push_back(std::move(b));
+  }
+  return held;
 }
 
 struct HeldModifiers {

@@ -33,11 +33,14 @@ class X11Foreground : public ForegroundPlatform {
   bool ForegroundRunsUnderWine();
 
   // An event of the program's X connection: what it says changed is looked
-  // up again on the next call above.
+  // up again on the next call above. After a raw key release (an Enter,
+  // perhaps, whose check of the game in front comes next) everything is:
+  // the events that say the focus moved since may still be on their way.
   void OnEvent(const XEvent& event);
 
  private:
   Display* display_ = nullptr;
+  int xi_opcode_ = -1;
   std::unique_ptr<X11PropertySource> source_;
   std::unique_ptr<X11Listening> listening_;
   std::unique_ptr<KeptForeground> kept_;

@@ -352,7 +352,9 @@ def test_help_box_shows_the_text_and_ok_leaves_the_window_as_it_was(form):
         assert [(b["id"], b["text"]) for b in box["buttons"]] == [(1, "OK")]
         assert box["has_icon"]
         assert wine.probe("msgbox-icon")["icon"] == "information"
-        assert wine.foreground()["hwnd"] == box["hwnd"]
+        # The box shows a moment before it is made the foreground window.
+        wine.wait_until(lambda: wine.foreground()["hwnd"] == box["hwnd"], 10,
+                        what="the help box to be the foreground window")
 
         form.session.click(*centre(box["buttons"][0]["screen_rect"]))
         wine.wait_until(lambda: not wine.probe("msgbox")["found"], 10,

@@ -6,6 +6,7 @@ wait_asked(n), allow(), deny(), asked() and open()."""
 import re
 
 from road_scenarios import MARKUP, assert_one_markup_per_enter
+from test_gone_keyboard import DEVICE_KEYS, keyboards, removed_while_stopped
 from waiting import wait_until_or_none
 from x11_session import VELMORA, Game, LinuxRoadDriver, Velmora, enter_until_markup, shown, wait_until
 
@@ -81,12 +82,9 @@ def allowed_late_the_markups_come_again(session):
     velmora.tool.wait_ticks()
     session.key("Return")
     consent.wait_asked(2)
-    (box,) = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
     # The player reads the box and closes it, turns back to the question
     # and allows it.
-    session.focus(box)
-    session.key("Return")
-    wait_until(lambda: not boxes(session, velmora), 10, "velmora's box to close")
+    close_the_box(session, velmora)
     consent.wait_asked(2)
     consent.allow()
     session.focus(game.window)
@@ -129,3 +127,65 @@ def refused_the_player_is_told_once(session):
     assert re.fullmatch("gg\n(%s)?\n" % MARKUP, got), shown(got)
     session.focus(notes.window)
     assert notes.settled() == "", shown(notes.received())
+
+
+def close_the_box(session, velmora):
+    """The player reads velmora's box and closes it with the keyboard."""
+    (box,) = wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
+    session.focus(box)
+    session.key("Return")
+    wait_until(lambda: not boxes(session, velmora), 10, "velmora's box to close")
+
+
+def refused_again_after_the_box_one_markup_at_most_is_held(session):
+    """Refused at start and at the first markup; the player closes
+    velmora's box and goes on in the game: the next Enter's markup asks
+    again, and that question is refused too. The Enters that follow while
+    that markup is still out type nothing (the desktop would hold each one,
+    ask again for it, and on GNOME type it into whichever X window has the
+    focus when refused): the player is told again, and nothing velmora
+    typed arrives anywhere but in the game."""
+    (notes, game), consent, velmora = answered_at_start(session, "deny", ["Notes", "Starbound"])
+    velmora.tool.wait_ticks()
+    session.key("Return")
+    consent.wait_asked(2)
+    consent.deny()
+    close_the_box(session, velmora)
+    session.focus(game.window)
+    velmora.tool.wait_ticks()
+    session.key("Return")
+    consent.wait_asked(3)
+    consent.deny()
+    session.focus(game.window)
+    velmora.tool.wait_ticks()
+    session.key("Return")
+    session.key("Return")
+    velmora.tool.wait_ticks(count=WAKES_PAST_THE_TELLING, timeout=60)
+    assert len(consent.asked()) == 3, consent.asked()
+    close_the_box(session, velmora)
+    assert session.stderr_of(VELMORA).count("velmora:") == 2, session.stderr_of(VELMORA)
+    session.focus(game.window)
+    got = game.settled()
+    assert re.fullmatch("\n(%s)?\n(%s)?\n\n" % (MARKUP, MARKUP), got), shown(got)
+    session.focus(notes.window)
+    assert notes.settled() == "", shown(notes.received())
+
+
+def refused_on_the_xtest_keyboard_the_player_is_told(session):
+    """velmora's first XTEST input asks and is refused. The Enter that
+    follows comes from a second master keyboard's XTEST slave, which
+    XWayland takes as its own keys (made after its start, it is not handed
+    to the compositor), and is gone when velmora reads it: velmora types on
+    XTEST's own keyboard, whose keys go through the compositor too and ask
+    again. That question refused too, the player is told, as for a markup
+    typed on the player's own keyboard."""
+    (game,), consent, velmora = answered_at_start(session, "deny", ["Starbound"])
+    session.run(["xinput", "create-master", "Spare"])
+    wait_until(lambda: "Spare XTEST keyboard" in keyboards(session), 10, "the Spare keyboard")
+    session.run([DEVICE_KEYS, "focus", "Spare keyboard", str(game.window)])
+    velmora.tool.wait_ticks()
+    removed_while_stopped(session, velmora, game)
+    consent.wait_asked(2)
+    consent.deny()
+    wait_until(lambda: boxes(session, velmora), 30, "velmora to tell the player")
+    assert session.stderr_of(VELMORA).count("velmora:") == 1, session.stderr_of(VELMORA)

@@ -8,6 +8,8 @@ refused, the player is told once, and nothing is typed elsewhere."""
 import pytest
 
 from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
+                               refused_again_after_the_box_one_markup_at_most_is_held,
+                               refused_on_the_xtest_keyboard_the_player_is_told,
                                refused_the_player_is_told_once)
 from mutter_session import MutterSession, PortalQuestions
 
@@ -32,3 +34,11 @@ def test_answered_late_the_player_is_told_and_the_markups_come_again(session):
 
 def test_refused_the_player_is_told_once_and_nothing_is_typed_elsewhere(session):
     refused_the_player_is_told_once(session)
+
+
+def test_refused_on_the_xtest_keyboard_the_player_is_told(session):
+    refused_on_the_xtest_keyboard_the_player_is_told(session)
+
+
+def test_refused_again_after_the_box_one_markup_at_most_is_held(session):
+    refused_again_after_the_box_one_markup_at_most_is_held(session)

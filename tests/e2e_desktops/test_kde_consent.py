@@ -9,7 +9,10 @@ nothing is typed elsewhere."""
 import pytest
 
 from consent_scenarios import (allowed_late_the_markups_come_again, allowed_the_markups_arrive,
-                               first_markup_after_the_answer, refused_the_player_is_told_once)
+                               first_markup_after_the_answer,
+                               refused_again_after_the_box_one_markup_at_most_is_held,
+                               refused_on_the_xtest_keyboard_the_player_is_told,
+                               refused_the_player_is_told_once)
 from kwin_session import KWinSession
 from x11_session import Game, Velmora
 
@@ -50,3 +53,11 @@ def test_the_enter_that_allows_types_nothing_once_the_game_is_back(session):
         velmora.tool.wait_ticks()
     consent.allow(while_held=game_back_in_front)
     first_markup_after_the_answer(session, game)
+
+
+def test_refused_on_the_xtest_keyboard_the_player_is_told(session):
+    refused_on_the_xtest_keyboard_the_player_is_told(session)
+
+
+def test_refused_again_after_the_box_one_markup_at_most_is_held(session):
+    refused_again_after_the_box_one_markup_at_most_is_held(session)

@@ -2,9 +2,11 @@
 platform shares are in test_road_scenarios.py)."""
 
 import os
+import signal
 import subprocess
 
-from x11_session import BUILD, Game, Session, Velmora, enter_until_markup, wait_until
+from test_gone_keyboard import process_state
+from x11_session import BUILD, Game, Session, Velmora, enter_until_markup, shown, wait_until
 
 GRAB_WATCH = os.path.join(BUILD, "tests", "x11helpers", "grab_watch")
 
@@ -51,5 +53,37 @@ def test_typing_holds_no_grab_of_the_server():
         watch.terminate()
         seen = watch.communicate(timeout=10)[0].split()
         assert seen == [], "requests recorded: %r" % seen
+    finally:
+        session.stop()
+
+
+def test_an_enter_read_after_another_window_came_to_the_front_types_nothing_there():
+    """The Enter is released in the game, but velmora reads it only once
+    the player has gone on to another window (velmora stopped meanwhile, as
+    a busy machine can hold it back): the events that say so come after the
+    Enter's, and the markup would land in that window, so none is typed.
+    The game keeps its Enter."""
+    session = Session()
+    try:
+        velmora = Velmora(session)
+        game = Game(session, "Starbound")
+        chat = Game(session, "Chat")
+        game.bring_to_front()
+        enter_until_markup(session, game)
+        before = len(game.settled())
+        pid = velmora.process.pid
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            wait_until(lambda: process_state(pid) == "T", 10, "velmora to stop")
+            session.key("Return")
+            wait_until(lambda: game.received().endswith("\n"), 10, "the Enter in the game")
+            session.focus(chat.window)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        got = chat.settled()
+        assert "^" not in got, "typed into Chat: %s" % shown(got)
+        session.focus(game.window)
+        got = game.settled()[before:]
+        assert got == "\n", shown(got)
     finally:
         session.stop()

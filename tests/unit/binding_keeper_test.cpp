@@ -121,7 +121,7 @@ BindingKeeper::Typed TypeOn(FakeTypingKeyboard& keyboard, BindingKeeper& keeper,
   std::vector<TypingStep> keys;
   const BindingKeeper::Typed typed =
       keeper.Plan(map, state, KeysymsForCharacters(chars), now, keys);
-  if (typed == BindingKeeper::Typed::kTyped) keyboard.Type(keys);
+  if (typed == BindingKeeper::Typed::kReady) keyboard.Type(keys);
   return typed;
 }
 
@@ -134,7 +134,7 @@ std::u32string TypeTenLines(FakeTypingKeyboard& keyboard, BindingKeeper& keeper,
     now += std::chrono::seconds(3);
     keeper.Tick(true, now);
     EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf(MarkupScript(kPalette[i].markup)), now),
-              BindingKeeper::Typed::kTyped)
+              BindingKeeper::Typed::kReady)
         << i;
     expected += U"^" + U32(CharsOf(kPalette[i].markup)) + U";";
   }
@@ -203,7 +203,7 @@ TEST(BindingKeeper, AKeyboardTypedOnBeforeKeepsItsBindingsUntilSettled) {
     keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
     const Clock::time_point start{};
     keeper.Tick(true, start);
-    ASSERT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), start), BindingKeeper::Typed::kTyped) << c.what;
+    ASSERT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), start), BindingKeeper::Typed::kReady) << c.what;
     // A key from a second keyboard right after the markup: the game may not
     // have read the caret typed on the first yet.
     keyboard.SwitchTo(2, FrenchMap());
@@ -217,7 +217,7 @@ TEST(BindingKeeper, AKeyboardTypedOnBeforeKeepsItsBindingsUntilSettled) {
       keyboard.SwitchTo(1, FrenchMap());
       keeper.SwitchKeyboard(2, 1, start + milliseconds(100));
       EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), start + milliseconds(100)),
-                BindingKeeper::Typed::kTyped) << c.what;
+                BindingKeeper::Typed::kReady) << c.what;
       EXPECT_EQ(keyboard.server.typed, U"^red;^red;") << c.what;
     }
     keeper.Tick(true, start + milliseconds(100) + BindingKeeper::kSettleTime);
@@ -249,12 +249,40 @@ TEST(BindingKeeper, TypesNothingOfAMarkupWhoseBindFails) {
     EXPECT_EQ(keyboard.server.typed, U"") << c.what;  // not "red;"
 
     keyboard.refuse_binds = false;
-    EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped) << c.what;
+    EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kReady) << c.what;
     EXPECT_EQ(keyboard.server.typed, U"^red;") << c.what;
     keeper.Tick(false, now + std::chrono::seconds(1));
     EXPECT_TRUE(keyboard.server.map().keys == GermanMap().keys) << c.what;
     EXPECT_EQ(keyboard.faults, std::vector<std::string>()) << c.what;
   }
+}
+
+// The last spare keycode holds the caret; a character the layout lacks
+// then needs the caret key's Shift level, and the server refuses that bind.
+// The key stays the one-level caret it was: still the keeper's, typed with
+// and put back when the game has left.
+TEST(BindingKeeper, ARefusedShiftLevelLeavesTheFirstLevelHeldAndPutBack) {
+  const KeyboardMap found = WithSpares(GermanMap(), 1);
+  FakeTypingKeyboard keyboard(found);
+  BindingKeeper keeper(keyboard);
+  keeper.KeepReadyFor(CharsOf(EveryMarkupCharacterScript()));
+  Clock::time_point now{};
+  keeper.Tick(true, now);
+  ASSERT_EQ(keeper.bindings().size(), 1u);
+  const int caret_key = keeper.bindings()[0].keycode;
+
+  keyboard.refuse_binds = true;
+  EXPECT_EQ(TypeOn(keyboard, keeper, u"^\u00e9", now), BindingKeeper::Typed::kBindRefused);
+  EXPECT_TRUE(keyboard.server.map().At(caret_key) == OneLevelKey('^'));
+  keyboard.refuse_binds = false;
+
+  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kReady);
+  EXPECT_EQ(keyboard.server.typed, U"^red;");
+  EXPECT_EQ(keeper.bindings().size(), 1u) << "the caret's binding was dropped";
+  keeper.Tick(false, now + std::chrono::seconds(1));
+  EXPECT_TRUE(keeper.bindings().empty());
+  EXPECT_TRUE(keyboard.server.map().keys == found.keys) << "a keycode left bound";
+  EXPECT_EQ(keyboard.faults, std::vector<std::string>());
 }
 
 TEST(BindingKeeper, AFailedPutBackIsKeptAndTriedAgainUntilItWorks) {
@@ -293,7 +321,7 @@ TEST(BindingKeeper, AKeySomeoneElseReboundIsLeftToThemAndTheCaretBoundAgain) {
   keeper.Tick(true, now);
   ASSERT_EQ(keeper.bindings().size(), 1u);
   EXPECT_NE(keeper.bindings()[0].keycode, first);
-  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kTyped);
+  EXPECT_EQ(TypeOn(keyboard, keeper, CharsOf("{^}red{;}"), now), BindingKeeper::Typed::kReady);
   EXPECT_EQ(keyboard.server.typed, U"^red;");
 
   keeper.Tick(false, now + std::chrono::seconds(1));

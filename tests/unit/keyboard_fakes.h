@@ -129,6 +129,19 @@ inline KeyboardMap GermanMap() {
   return map;
 }
 
+// A map with only `spares` empty keycodes left.
+inline KeyboardMap WithSpares(KeyboardMap map, int spares) {
+  for (int keycode = map.max_keycode(); keycode >= 8; --keycode) {
+    if (!map.At(keycode).Empty()) continue;
+    if (spares > 0) {
+      --spares;
+    } else {
+      Put(map, keycode, {0x20ac});
+    }
+  }
+  return map;
+}
+
 inline std::vector<Layout> Layouts() {
   return {{"us", UsMap()}, {"fr", FrenchMap()}, {"de", GermanMap()}};
 }

@@ -90,7 +90,7 @@ TEST(TypedKeysReturn, AMarkupIsOverdueOnlyWhileItsOwnReleasesHaveNotAllComeBack)
   for (const Case& c : cases) {
     TypedKeysReturn watch;
     watch.Expect(kAltHeldMarkup, t0);
-    for (int keycode : c.releases) watch.Released(keycode, t0);
+    for (int keycode : c.releases) watch.IsOurs(keycode, t0);
     EXPECT_FALSE(watch.Overdue(late - std::chrono::milliseconds(1))) << c.what;
     EXPECT_EQ(watch.Overdue(late), c.overdue) << c.what;
   }
@@ -103,7 +103,7 @@ TEST(TypedKeysReturn, AMarkupThatComesBackLateIsNoLongerOverdueAndNothingWatched
   EXPECT_FALSE(watch.Overdue(late));
   watch.Expect(kAltHeldMarkup, t0);
   ASSERT_TRUE(watch.Overdue(late));
-  for (int keycode : {15, 50, 27}) watch.Released(keycode, late);
+  for (int keycode : {15, 50, 27}) watch.IsOurs(keycode, late);
   EXPECT_FALSE(watch.Overdue(late));
   // The next markup's watch starts afresh.
   watch.Expect(kAltHeldMarkup, late);
@@ -132,11 +132,49 @@ TEST(TypedKeysReturn, TellsThePlayersKeysFromTheMarkups) {
     TypedKeysReturn watch;
     watch.Expect(kAltHeldMarkup, t0);
     std::vector<bool> ours;
-    for (int keycode : c.releases) ours.push_back(watch.Released(keycode, c.at));
+    for (int keycode : c.releases) ours.push_back(watch.IsOurs(keycode, c.at));
     EXPECT_EQ(ours, c.ours) << c.what;
   }
   TypedKeysReturn nothing_typed;
-  EXPECT_FALSE(nothing_typed.Released(36, t0));
+  EXPECT_FALSE(nothing_typed.IsOurs(36, t0));
+}
+
+// The desktop holds a markup back, the player is told and closes the box,
+// and the next markup is held too (a second refusal): the one after waits
+// for it, so that the desktop never holds two, and the player is told
+// again. On the ordinary road, and before any markup was held, nothing
+// waits.
+TEST(HeldBackRule, OnceAMarkupWasHeldBackEachWaitsForTheOneBeforeAndEachHeldIsTold) {
+  const auto deadline = TypedKeysReturn::kDeadline;
+  Clock::time_point now{};
+  HeldBackRule rule;
+  rule.Typed(kAltHeldMarkup, true, now);
+  EXPECT_TRUE(rule.MayType()) << "a markup on its way back, none held before";
+  EXPECT_FALSE(rule.FoundHeldBack(now + deadline - std::chrono::milliseconds(1)));
+
+  for (int held = 1; held <= 2; ++held) {
+    now += deadline;
+    EXPECT_TRUE(rule.FoundHeldBack(now)) << "held " << held;
+    EXPECT_FALSE(rule.FoundHeldBack(now)) << "found twice, held " << held;
+    EXPECT_FALSE(rule.MayType()) << "before the player is told, held " << held;
+    EXPECT_TRUE(rule.TakeHeldBack()) << "held " << held;
+    EXPECT_FALSE(rule.TakeHeldBack()) << "told twice, held " << held;
+    EXPECT_FALSE(rule.MayType()) << "while the box is up, held " << held;
+    rule.HeldBackTold();
+    EXPECT_TRUE(rule.MayType()) << "once the box is closed, held " << held;
+    // The next markup asks again; until it comes back, no other goes.
+    rule.Typed(kAltHeldMarkup, true, now);
+    EXPECT_FALSE(rule.MayType()) << "a markup still out after one held, held " << held;
+  }
+
+  // Let through at last: it comes back, and the next may go.
+  for (int keycode : {15, 50, 27}) rule.IsOurs(keycode, now);
+  EXPECT_TRUE(rule.MayType());
+  EXPECT_FALSE(rule.FoundHeldBack(now + deadline));
+  // The ordinary road: nothing to hold, nothing waits.
+  rule.Typed(kAltHeldMarkup, false, now);
+  EXPECT_TRUE(rule.MayType());
+  EXPECT_FALSE(rule.FoundHeldBack(now + deadline));
 }
 
 }  // namespace

@@ -316,19 +316,6 @@ TEST(TypingPlan, InAnotherGroupWhatThatGroupLacksGoesThroughASpareKeycode) {
   EXPECT_TRUE(server.map().keys == map.keys);
 }
 
-// A map with only `spares` empty keycodes left.
-KeyboardMap WithSpares(KeyboardMap map, int spares) {
-  for (int keycode = map.max_keycode(); keycode >= 8; --keycode) {
-    if (!map.At(keycode).Empty()) continue;
-    if (spares > 0) {
-      --spares;
-    } else {
-      Put(map, keycode, {0x20ac});
-    }
-  }
-  return map;
-}
-
 // Every colour typed in turn with each character on a key of its own
 // Unicode keysym (as for IBus), the bindings held from one markup to the
 // next: the palette's characters outnumber the spare keycodes, and a bound
