@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // the one-copy selection. Declared first, so it outlives all of them.
   velmora::X11Connection x;
   if (!x.IsOpen()) return velmora::ReportNoXDisplay(argc, argv);
-  velmora::PutTheWindowOnTheXServer();
+  velmora::SetQtPlatformToXcb();
 
   // Before anything else: a second start only brings the running copy's
   // window forward, and leaves without a window, timer or listener.
