@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws velmora.ico, velmora.png (the Linux desktop icon) and banner.bmp.
+"""Draws velmora.ico, velmora.png (the Linux desktop icon), velmora-48.png (the
+Linux window's icon) and banner.bmp.
 
 Run from anywhere: python3 resources/make_pictures.py
 The output depends on nothing but this file, so the committed pictures can be
@@ -342,6 +343,9 @@ def build_bmp(rows):
 # The Linux build's icon in the desktop's icon theme, one size that every
 # desktop scales from.
 PNG_SIZE = 256
+# The Linux window's own icon: small, as Qt keeps the decoded picture for the
+# whole run, and on the grid, so it stays crisp.
+WINDOW_PNG_SIZE = 48
 
 
 def build_png(size):
@@ -365,6 +369,8 @@ def main():
         f.write(build_ico())
     with open(os.path.join(out_dir, 'velmora.png'), 'wb') as f:
         f.write(build_png(PNG_SIZE))
+    with open(os.path.join(out_dir, 'velmora-48.png'), 'wb') as f:
+        f.write(build_png(WINDOW_PNG_SIZE))
     with open(os.path.join(out_dir, 'banner.bmp'), 'wb') as f:
         f.write(build_bmp(render_banner()))
 

@@ -5,8 +5,9 @@
 
 namespace velmora {
 
-// In the order it is asked; kNone when the server has everything.
-enum class X11Requirement { kNone, kXInput2, kXTest, kXkb, kXTestKeyboard };
+// In the order it is asked; kNone when nothing is missing. kXDisplay, no X
+// server to connect to, is found before any of the rest can be asked.
+enum class X11Requirement { kNone, kXDisplay, kXInput2, kXTest, kXkb, kXTestKeyboard };
 
 // What the server has, as the connection found it.
 struct ServerHas {

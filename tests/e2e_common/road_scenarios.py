@@ -121,6 +121,13 @@ def keypad_enter_gives_a_markup_too(driver):
     driver.key("KP_Enter")
     got = driver.settled(game)[start:]
     assert re.fullmatch(lines_with_markups(driver, ["hi"]), got), repr(got)
+    if driver.platform in ("x11", "x11-xterm"):
+        # Keys that end a line elsewhere are no Enter here: a tool or a
+        # keyboard that sends them types no markup.
+        start += len(got)
+        driver.key("Linefeed", "ISO_Enter")
+        got = driver.settled(game)[start:]
+        assert not re.search(MARKUP, got), repr(got)
 
 
 def chat_lines_each_get_one_markup_in_order(driver):

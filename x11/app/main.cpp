@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "exit_signals.h"
 #include "form1.h"
@@ -6,7 +7,6 @@
 #include "screen_dpi.h"
 #include "session_checks.h"
 #include "single_copy.h"
-#include "window_icon.h"
 #include "x11_connection.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // the one-copy selection. Declared first, so it outlives all of them.
   velmora::X11Connection x;
   if (!x.IsOpen()) return velmora::ReportNoXDisplay(argc, argv);
-  velmora::PutTheWindowOnTheXServer();
+  velmora::SetQtPlatformToXcb();
 
   // Before anything else: a second start only brings the running copy's
   // window forward, and leaves without a window, timer or listener.
@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   // Made before the window, so the window (and the keyboard bindings it
   // puts back) is gone before the signals are let go.
   velmora::QuitOnExitSignals quit_on_exit_signals;
-  QApplication::setWindowIcon(
-      velmora::IconDecodedOnDemand(QStringLiteral(":/velmora/velmora.png")));
+  // A small picture: Qt keeps the decoded icon for the whole run.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora-48.png")));
 
   velmora::Form1 form(x, velmora::XScreenDpi(x.display()));
   x.AddHandler([&](XEvent& event) {

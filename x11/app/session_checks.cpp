@@ -24,13 +24,13 @@ namespace {
 // What cannot be had and cannot change while Velmora runs: the player is
 // told once, in the window's language, and on standard error for a log.
 struct Shortcoming {
-  X11Requirement requirement;  // kNone: no X display at all
-  const char* message;         // the box's text, simplified Chinese
-  const char* log;             // standard error's
+  X11Requirement requirement;
+  const char* message;  // the box's text, simplified Chinese
+  const char* log;      // standard error's
 };
 
 const Shortcoming kShortcomings[] = {
-    {X11Requirement::kNone,
+    {X11Requirement::kXDisplay,
      "Velmora 找不到 X 显示服务器，无法工作。\n\n"
      "Velmora 可在 X11 会话中使用，也可在开启了 XWayland 的 Wayland 会话中使用"
      "（游戏须通过 XWayland 运行）。请登录 X11 会话，或开启 XWayland 后重新启动 Velmora。",
@@ -91,7 +91,7 @@ bool CanReachWayland() {
 
 }  // namespace
 
-void PutTheWindowOnTheXServer() {
+void SetQtPlatformToXcb() {
   // Qt makes a native Wayland window in a Wayland session when left to
   // choose. Velmora's is an X window instead, on XWayland beside the game:
   // - Everything Velmora does happens on the X server: it sees keys through
@@ -111,7 +111,7 @@ void PutTheWindowOnTheXServer() {
 }
 
 int ReportNoXDisplay(int argc, char** argv) {
-  const Shortcoming& row = ShortcomingOf(X11Requirement::kNone);
+  const Shortcoming& row = ShortcomingOf(X11Requirement::kXDisplay);
   if (!CanReachWayland()) {
     std::fprintf(stderr, "velmora: %s\n", row.log);
     return 1;
@@ -124,8 +124,8 @@ int ReportNoXDisplay(int argc, char** argv) {
   ShowMessageBox(Say(row), kFormCaption, MessageIcon::kWarning, nullptr);
   // Nothing was changed that needs putting back, so Qt is not taken down:
   // Qt 6.4's Wayland display, destroyed with the application, can wait
-  // forever for its event thread (seen on a busy machine: the box gone, the
-  // process stuck in ~QWaylandDisplay).
+  // forever for its event thread, leaving the process stuck in
+  // ~QWaylandDisplay after the box is gone.
   std::fflush(nullptr);
   std::_Exit(1);
 }

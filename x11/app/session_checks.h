@@ -10,7 +10,7 @@ namespace velmora {
 
 // Velmora's window is an X window in every session, a Wayland one too
 // (through XWayland); see the definition for why. Call before QApplication.
-void PutTheWindowOnTheXServer();
+void SetQtPlatformToXcb();
 
 // With no X display Velmora cannot work: says so on standard error and, when
 // the session is a Wayland one without XWayland, in a message box shown
