@@ -175,6 +175,9 @@ class FakeServer {
           break;
       }
     }
+    // Wine has read these keys before the next typing, which waits for the
+    // player's next key.
+    read_at_level3_.clear();
   }
 
   KeyboardState State() const {
@@ -196,9 +199,9 @@ class FakeServer {
   // A key of the layout's types what the map gives it now at the level
   // Shift selects, and at its third level with the third-level key held:
   // Wine applies the third-level state of the last key event it handled,
-  // which may be any later one, so a key read at its third level is a
-  // fault when a later key event of the same typing comes without that key
-  // held and the key would type otherwise without it. A dead key followed
+  // which may be any later one of the same typing, so a key read at its
+  // third level is a fault when a later key event of the same typing comes
+  // without that key held and the key would type otherwise without it. A dead key followed
   // by space types the accent itself (the program's input method composes
   // them).
   void StartWine(KeyboardMap layout) {
