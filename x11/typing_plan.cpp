@@ -122,31 +122,40 @@ Keysym UnicodeKeysym(Keysym keysym) {
   return keysym < 0x100 ? (kUnicodeKeysymBase | keysym) : keysym;
 }
 
+// What a key's level gives again at the level AltGr adds to it: its own
+// character as a Unicode keysym, or for a dead key the character it makes
+// with space (U+005E for dead_circumflex).
+Keysym ThirdLevelKeysym(Keysym keysym) {
+  if (IsDeadKeysym(keysym)) {
+    for (const char c : {'^', '`', '~', '\'', '"'}) {
+      if (DeadKeysymComposing(static_cast<Keysym>(c)) == keysym) return UnicodeKeysym(c);
+    }
+  }
+  return UnicodeKeysym(keysym);
+}
+
 // Gives the layout's key at `keycode` its own two characters again at its
 // third and fourth levels as Unicode keysyms (KeyRule::kLayoutKeysUnicodeThirdLevel),
-// but `keysym` at the third level of the level `shifted` selects, where the
-// key has that character only as a dead key: bound once, kept as a held
-// binding with the key as found. False where the map has no third-level key
-// or four-level type, the key has more than one group, or this plan already
-// gives it other levels.
+// a dead key the character it makes: bound once, kept as a held binding with
+// the key as found. False where the map has no third-level key or four-level
+// type, or the key has more than one group.
 bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int keycode,
-                      Keysym keysym, bool shifted, TypingPlan& plan,
-                      std::vector<TypingStep>& binds) {
+                      TypingPlan& plan, std::vector<TypingStep>& binds) {
   if (map.level3_key == 0 || map.four_level_type < 0) return false;
+  const bool bound_in_this_plan = std::any_of(
+      binds.begin(), binds.end(), [keycode](const TypingStep& b) { return b.keycode == keycode; });
+  if (bound_in_this_plan) return true;
   const Key& key = map.At(keycode);
   if (key.groups.size() != 1) return false;
   const Keysym plain = key.At(state.group, 0);
-  const Keysym shift = key.At(state.group, key.ShiftLevel(state.group));
+  const Keysym shifted = key.At(state.group, key.ShiftLevel(state.group));
   Key wanted;
   wanted.groups.push_back(KeyGroup{map.four_level_type, 1,
-                                   {plain, shift, UnicodeKeysym(plain), UnicodeKeysym(shift)}});
-  wanted.groups[0].levels[shifted ? 3 : 2] = UnicodeKeysym(keysym);
+                                   {plain, shifted, ThirdLevelKeysym(plain),
+                                    ThirdLevelKeysym(shifted)}});
   wanted.out_of_range = key.out_of_range;
-  const auto bound_in_this_plan = std::find_if(
-      binds.begin(), binds.end(), [keycode](const TypingStep& b) { return b.keycode == keycode; });
-  if (bound_in_this_plan != binds.end()) return bound_in_this_plan->key == wanted;
   if (key == wanted) return true;  // bound earlier and still so
-  plan.bindings.push_back({keycode, plain, shift, key});
+  plan.bindings.push_back({keycode, plain, shifted, key});
   binds.push_back(BindStep(keycode, std::move(wanted)));
   return true;
 }
@@ -337,11 +346,9 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
                                 : FindExistingKey(map, state, dead, have_shift, spare_bound);
       if (rule == KeyRule::kLayoutKeysUnicodeThirdLevel) {
         // A character the layout has only as a dead key goes on that key,
-        // its third level given the character.
+        // whose third level gives the character.
         const auto key = choice ? choice : dead_key;
-        if (!key || !ThirdLevelsBound(map, state, key->keycode, keysym, key->shifted, plan, binds)) {
-          return failed;
-        }
+        if (!key || !ThirdLevelsBound(map, state, key->keycode, plan, binds)) return failed;
         hold_level3(true);
         tap(*key);
         continue;
