@@ -122,11 +122,23 @@ Keysym UnicodeKeysym(Keysym keysym) {
   return keysym < 0x100 ? (kUnicodeKeysymBase | keysym) : keysym;
 }
 
+// What a key's level gives again at the level AltGr adds to it: its own
+// character as a Unicode keysym, or for a dead key the character it makes
+// with space (U+005E for dead_circumflex).
+Keysym ThirdLevelKeysym(Keysym keysym) {
+  if (IsDeadKeysym(keysym)) {
+    for (const char c : {'^', '`', '~', '\'', '"'}) {
+      if (DeadKeysymComposing(static_cast<Keysym>(c)) == keysym) return UnicodeKeysym(c);
+    }
+  }
+  return UnicodeKeysym(keysym);
+}
+
 // Gives the layout's key at `keycode` its own two characters again at its
-// third and fourth levels as Unicode keysyms (KeyRule::kLayoutKeysUnicodeThirdLevel):
-// bound once, kept as a held binding with the key as found. False where the
-// map has no third-level key or four-level type, or the key has more than
-// one group.
+// third and fourth levels as Unicode keysyms (KeyRule::kLayoutKeysUnicodeThirdLevel),
+// a dead key the character it makes: bound once, kept as a held binding with
+// the key as found. False where the map has no third-level key or four-level
+// type, or the key has more than one group.
 bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int keycode,
                       TypingPlan& plan, std::vector<TypingStep>& binds) {
   if (map.level3_key == 0 || map.four_level_type < 0) return false;
@@ -139,7 +151,8 @@ bool ThirdLevelsBound(const KeyboardMap& map, const KeyboardState& state, int ke
   const Keysym shifted = key.At(state.group, key.ShiftLevel(state.group));
   Key wanted;
   wanted.groups.push_back(KeyGroup{map.four_level_type, 1,
-                                   {plain, shifted, UnicodeKeysym(plain), UnicodeKeysym(shifted)}});
+                                   {plain, shifted, ThirdLevelKeysym(plain),
+                                    ThirdLevelKeysym(shifted)}});
   wanted.out_of_range = key.out_of_range;
   if (key == wanted) return true;  // bound earlier and still so
   plan.bindings.push_back({keycode, plain, shifted, key});
@@ -298,6 +311,17 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
 
   std::vector<TypingStep> binds;
   std::vector<TypingStep> keys;
+  // The third-level key is held through a run of third-level characters,
+  // not pressed for each: Wine reads each key at the third-level state of
+  // the last key event it handled, which may be a later one, and a press of
+  // that key is the only event without it.
+  bool level3_held = false;
+  auto hold_level3 = [&keys, &level3_held, &map](bool held) {
+    if (held == level3_held) return;
+    keys.push_back(KeyStep(held ? TypingStep::Kind::kPress : TypingStep::Kind::kRelease,
+                           map.level3_key));
+    level3_held = held;
+  };
   auto tap = [&keys, &shift_key](const KeyChoice& choice) {
     if (choice.shifted) keys.push_back(KeyStep(TypingStep::Kind::kPress, *shift_key));
     keys.push_back(KeyStep(TypingStep::Kind::kPress, choice.keycode));
@@ -316,21 +340,23 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       }
       const bool have_shift = shift_key.has_value();
       const auto choice = FindExistingKey(map, state, keysym, have_shift, spare_bound);
+      const Keysym dead = DeadKeysymComposing(keysym);
+      const auto dead_key = choice || dead == kNoSymbol
+                                ? std::nullopt
+                                : FindExistingKey(map, state, dead, have_shift, spare_bound);
       if (rule == KeyRule::kLayoutKeysUnicodeThirdLevel) {
-        if (!choice || !ThirdLevelsBound(map, state, choice->keycode, plan, binds)) return failed;
-        keys.push_back(KeyStep(TypingStep::Kind::kPress, map.level3_key));
-        tap(*choice);
-        keys.push_back(KeyStep(TypingStep::Kind::kRelease, map.level3_key));
+        // A character the layout has only as a dead key goes on that key,
+        // whose third level gives the character.
+        const auto key = choice ? choice : dead_key;
+        if (!key || !ThirdLevelsBound(map, state, key->keycode, plan, binds)) return failed;
+        hold_level3(true);
+        tap(*key);
         continue;
       }
       if (choice) {
         tap(*choice);
         continue;
       }
-      const Keysym dead = DeadKeysymComposing(keysym);
-      const auto dead_key = dead == kNoSymbol
-                                ? std::nullopt
-                                : FindExistingKey(map, state, dead, have_shift, spare_bound);
       const auto space = FindExistingKey(map, state, ' ', have_shift, spare_bound);
       if (!dead_key || !space) return failed;
       tap(*dead_key);
@@ -369,8 +395,10 @@ TypingPlan PlanTyping(const KeyboardMap& map, const KeyboardState& state,
       }
     }
     if (!choice) return failed;
+    hold_level3(false);
     tap(*choice);
   }
+  hold_level3(false);
 
   const HeldModifiers held = FindHeldModifiers(map, state);
   std::vector<TypingStep>& steps = plan.steps;

@@ -22,11 +22,11 @@ SDL_GAME = x11_session.SDL_GAME
 
 FCITX5_PROFILE = """[Groups/0]
 Name=Default
-Default Layout=us
+Default Layout={layout}
 DefaultIM=pinyin
 
 [Groups/0/Items/0]
-Name=keyboard-us
+Name=keyboard-{layout}
 Layout=
 
 [Groups/0/Items/1]
@@ -44,9 +44,9 @@ class InputMethod:
     `env` gets what a program of that desktop finds in its environment.
     Folders for the framework's settings go under `folder`; `fcitx5_config`
     is fcitx5's settings file as the player left it (None: none, its
-    defaults)."""
+    defaults); `layout` the X keyboard layout, fcitx5's own too."""
 
-    def __init__(self, framework, env, folder, fcitx5_config=None):
+    def __init__(self, framework, env, folder, fcitx5_config=None, layout="us"):
         self.framework = framework
         self.env = env
         self.processes = []
@@ -68,7 +68,7 @@ class InputMethod:
             config = os.path.join(folder, "config", "fcitx5")
             os.makedirs(config, exist_ok=True)
             with open(os.path.join(config, "profile"), "w") as f:
-                f.write(FCITX5_PROFILE)
+                f.write(FCITX5_PROFILE.format(layout=layout))
             if fcitx5_config is not None:
                 with open(os.path.join(config, "config"), "w") as f:
                     f.write(fcitx5_config)
@@ -142,14 +142,17 @@ class InputMethod:
 
 class ImeSession(Session):
     """A Session with an input method running for it (InputMethod), named
-    in the environment of every program started in it."""
+    in the environment of every program started in it, on the X keyboard
+    layout `layout` (us, fr, de)."""
 
-    def __init__(self, framework, fcitx5_config=None):
+    def __init__(self, framework, fcitx5_config=None, layout="us"):
         super().__init__()
         # A key held a moment too long on a busy machine must not repeat.
         self.run(["xset", "r", "off"])
+        if layout != "us":
+            self.run(["setxkbmap", layout])
         self.input_method = InputMethod(framework, self.env, self._folder("desktop"),
-                                        fcitx5_config)
+                                        fcitx5_config, layout)
         self.set_mode = self.input_method.set_mode
         self.mode = self.input_method.mode
 

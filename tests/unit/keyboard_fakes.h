@@ -175,6 +175,9 @@ class FakeServer {
           break;
       }
     }
+    // Wine has read these keys before the next typing, which waits for the
+    // player's next key.
+    read_at_level3_.clear();
   }
 
   KeyboardState State() const {
@@ -194,10 +197,13 @@ class FakeServer {
   // nothing, and one bound before shares the entry of the layout's key for
   // the same character (the caret's dead key) or has none: nothing either.
   // A key of the layout's types what the map gives it now at the level
-  // Shift selects; its third level may or may not count (Wine applies the
-  // third-level state of whichever key event it handled last), here never.
-  // A dead key followed by space types the accent itself (the program's
-  // input method composes them).
+  // Shift selects, and at its third level with the third-level key held:
+  // Wine applies the third-level state of the last key event it handled,
+  // which may be any later one of the same typing, so a key read at its
+  // third level is a fault when a later key event of the same typing comes
+  // without that key held and the key would type otherwise without it. A dead key followed
+  // by space types the accent itself (the program's input method composes
+  // them).
   void StartWine(KeyboardMap layout) {
     wine_ = true;
     wine_map_ = std::move(layout);
@@ -227,8 +233,23 @@ class FakeServer {
     return false;
   }
 
+  // A key event's state without the third level: Wine may read every key
+  // read at the third level before it with that state.
+  void WineReadsLevel3State() {
+    if (wine_ && !Held(kMod5Index) && !read_at_level3_.empty()) {
+      faults.push_back("a key read at its third level and a later key event without it");
+    }
+    if (!Held(kMod5Index)) read_at_level3_.clear();
+  }
+
+  static char32_t Character(Keysym keysym) {
+    return keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xffffff)
+                                : static_cast<char32_t>(keysym);
+  }
+
   void Press(int keycode) {
     if (typing_down_.count(keycode)) return;  // a press of a key the device holds does nothing
+    WineReadsLevel3State();
     typing_down_.insert(keycode);
     core_down_.insert(keycode);
     const std::vector<int>& lock_keys = map_.modifiers[kLockIndex];
@@ -254,6 +275,11 @@ class FakeServer {
     }
     if (wine_) {
       if (wine_map_.At(keycode).Empty()) return;  // not in Wine's table: nothing
+      const Keysym third = Held(kMod5Index) ? key.At(group_, 2 + shift_level) : kNoSymbol;
+      if (third != kNoSymbol) {
+        if (Character(third) != Character(keysym)) read_at_level3_.push_back(keycode);
+        keysym = third;
+      }
       if (IsDeadKeysym(keysym)) {
         dead_ = keysym;
         return;
@@ -268,13 +294,13 @@ class FakeServer {
     if (Held(kControlIndex) || Held(kMod1Index) || Held(kMod4Index)) {
       faults.push_back("typed a character as a shortcut");
     }
-    typed.push_back(keysym >= 0x01000000 ? static_cast<char32_t>(keysym & 0xffffff)
-                                         : static_cast<char32_t>(keysym));
+    typed.push_back(Character(keysym));
   }
 
   void Release(int keycode) {
     // The server ignores the release of a key the device does not hold.
     if (!typing_down_.count(keycode)) return;
+    WineReadsLevel3State();
     typing_down_.erase(keycode);
     core_down_.erase(keycode);
   }
@@ -293,6 +319,7 @@ class FakeServer {
   bool ibus_chinese_ = false;
   KeyboardMap wine_map_;
   Keysym dead_ = kNoSymbol;
+  std::vector<int> read_at_level3_;
   std::set<int> core_down_;
   std::set<int> typing_down_;
   unsigned locked_;

@@ -251,33 +251,38 @@ TEST(TypingPlan, InAProgramRunByWineOnlyTheInputMethodsKeysAreBound) {
 // Under IBus in Chinese mode, which takes the layout's own keysyms as Pinyin
 // and punctuation, a program run by Wine still gets every markup: each on
 // the layout's own key, with the key's characters again at its third level
-// as Unicode keysyms, which IBus lets through; the key is bound once for
-// every markup, and the map goes back as it was found.
+// as Unicode keysyms, which IBus lets through, and the caret French and
+// German have only as a dead key on that dead key, with the caret at its
+// third level; each key is bound once for every markup, and the map goes
+// back as it was found.
 TEST(TypingPlan, InAProgramRunByWineUnderIBusInChineseModeEveryMarkupPassesIBus) {
-  const KeyboardMap us = UsMap();
-  FakeServer server(us, {});
-  server.StartWine(us);
-  server.StartIbusChinese();
-  std::vector<HeldBinding> held;
-  std::u32string expected;
-  for (const ColourEntry& colour : kPalette) {
-    const TypingPlan plan =
-        PlanTyping(server.map(), {}, KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
-                   held, KeyRule::kLayoutKeysUnicodeThirdLevel);
-    ASSERT_TRUE(plan.ok) << colour.markup;
-    server.Run(plan.steps);
-    held = plan.bindings;
-    expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+  for (const Layout& layout : Layouts()) {
+    FakeServer server(layout.map, {});
+    server.StartWine(layout.map);
+    server.StartIbusChinese();
+    std::vector<HeldBinding> held;
+    std::u32string expected;
+    for (const ColourEntry& colour : kPalette) {
+      const TypingPlan plan =
+          PlanTyping(server.map(), {}, KeysymsForCharacters(CharsOf(MarkupScript(colour.markup))),
+                     held, KeyRule::kLayoutKeysUnicodeThirdLevel);
+      ASSERT_TRUE(plan.ok) << layout.name << ", " << colour.markup;
+      server.Run(plan.steps);
+      held = plan.bindings;
+      expected += U"^" + U32(CharsOf(colour.markup)) + U";";
+    }
+    EXPECT_EQ(server.typed, expected) << layout.name;
+    EXPECT_EQ(server.taken_by_ibus, U"") << layout.name;
+    EXPECT_EQ(server.faults, std::vector<std::string>()) << layout.name;
+    std::set<int> keycodes;
+    for (const HeldBinding& b : held) keycodes.insert(b.keycode);
+    EXPECT_EQ(keycodes.size(), held.size()) << layout.name << ": a key bound twice";
+    for (const HeldBinding& b : held) {
+      EXPECT_FALSE(layout.map.At(b.keycode).Empty()) << layout.name << ": a spare keycode";
+    }
+    server.Run(PlanRestore(server.map(), held));
+    EXPECT_TRUE(server.map().keys == layout.map.keys) << layout.name;
   }
-  EXPECT_EQ(server.typed, expected);
-  EXPECT_EQ(server.taken_by_ibus, U"");
-  EXPECT_EQ(server.faults, std::vector<std::string>());
-  std::set<int> keycodes;
-  for (const HeldBinding& b : held) keycodes.insert(b.keycode);
-  EXPECT_EQ(keycodes.size(), held.size()) << "a key bound twice";
-  for (const HeldBinding& b : held) EXPECT_FALSE(us.At(b.keycode).Empty()) << "a spare keycode";
-  server.Run(PlanRestore(server.map(), held));
-  EXPECT_TRUE(server.map().keys == us.keys);
 }
 
 TEST(TypingPlan, ABindingOverwrittenBySomeoneElseIsNeitherUsedNorPutBack) {
